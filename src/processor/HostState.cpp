@@ -1,0 +1,46 @@
+// Saving and restoring the whole state as the host's binary blob.
+#include "processor/OrvoKestilProcessor.h"
+
+juce::ValueTree OrvoKestilProcessor::makeStateTree()
+{
+    auto tree = state.copyState();
+    tree.setProperty("presetName", presetName, nullptr);
+    tree.setProperty("version", "1.0.0", nullptr);
+    return tree;
+}
+
+void OrvoKestilProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    auto tree = makeStateTree();
+    // No links can be learned yet, so the map is always empty.
+    tree.appendChild(juce::ValueTree("MIDI_MAP"), nullptr);
+    if (const auto xml = tree.createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    // getXmlFromBinary checks the size, the magic number and the length, cuts a length past the
+    // end to the bytes present, and returns nothing for text that does not parse.
+    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    auto tree = juce::ValueTree::fromXml(*xml);
+    if (!tree.isValid())
+        return;
+
+    auto midiMap = tree.getChildWithName("MIDI_MAP");
+    if (midiMap.isValid())
+        tree.removeChild(midiMap, nullptr);
+
+    if (tree.hasType(state.state.getType()))
+    {
+        state.replaceState(tree);
+        undoManager.clearUndoHistory();
+        pushStepLocks();
+        presetName = tree.getProperty("presetName", "INIT").toString();
+        preRandom.reset();
+        showingPreRandom = false;
+    }
+}

@@ -1,0 +1,88 @@
+// Per-step place and level locks of the EUCLID rings, kept in the state tree's "LOCKS" child.
+#include "processor/OrvoKestilProcessor.h"
+
+namespace
+{
+constexpr int kRingSteps = orvo::kestil::KestilEngine::stepsPerRing;
+bool validStep(int line, int step)
+{
+    return line >= 0 && line < orvo::kestil::kNumLines && step >= 0 && step < kRingSteps;
+}
+} // namespace
+
+juce::String OrvoKestilProcessor::lockId(int line, int step, char kind)
+{
+    return juce::String::charToString((juce::juce_wchar)('a' + line)) + juce::String(step) +
+           juce::String::charToString((juce::juce_wchar)kind);
+}
+
+juce::ValueTree OrvoKestilProcessor::getLocks() const
+{
+    return state.state.getChildWithName("LOCKS");
+}
+
+void OrvoKestilProcessor::setStepLock(int line, int step, int offset, float level)
+{
+    if (!validStep(line, step))
+        return;
+    auto locks = getLocks();
+    if (!locks.isValid())
+    {
+        locks = juce::ValueTree("LOCKS");
+        state.state.appendChild(locks, nullptr);
+    }
+
+    const auto ratioId = lockId(line, step, 'r');
+    if (offset == 0)
+        locks.removeProperty(ratioId, &undoManager);
+    else
+        locks.setProperty(ratioId, juce::jlimit(-12, 12, offset), &undoManager);
+
+    const auto levelId = lockId(line, step, 'v');
+    const float limited = juce::jlimit(0.0f, 1.0f, level);
+    if (limited >= 0.999f)
+        locks.removeProperty(levelId, &undoManager);
+    else
+        locks.setProperty(levelId, limited, &undoManager);
+}
+
+void OrvoKestilProcessor::clearStepLocks(int line)
+{
+    auto locks = getLocks();
+    if (!locks.isValid() || line >= orvo::kestil::kNumLines)
+        return;
+    const int first = line < 0 ? 0 : line;
+    const int last = line < 0 ? orvo::kestil::kNumLines - 1 : line;
+    for (int l = first; l <= last; ++l)
+        for (int s = 0; s < kRingSteps; ++s)
+        {
+            locks.removeProperty(lockId(l, s, 'r'), &undoManager);
+            locks.removeProperty(lockId(l, s, 'v'), &undoManager);
+        }
+}
+
+int OrvoKestilProcessor::getStepRatio(int line, int step) const
+{
+    const auto locks = getLocks();
+    if (!locks.isValid() || !validStep(line, step))
+        return 0;
+    return (int)locks.getProperty(lockId(line, step, 'r'), 0);
+}
+
+float OrvoKestilProcessor::getStepLevel(int line, int step) const
+{
+    const auto locks = getLocks();
+    if (!locks.isValid() || !validStep(line, step))
+        return 1.0f;
+    return (float)locks.getProperty(lockId(line, step, 'v'), 1.0f);
+}
+
+void OrvoKestilProcessor::pushStepLocks()
+{
+    for (int l = 0; l < orvo::kestil::kNumLines; ++l)
+        for (int s = 0; s < kRingSteps; ++s)
+        {
+            engine.stepLockRatio[(size_t)l][(size_t)s].store(getStepRatio(l, s), std::memory_order_relaxed);
+            engine.stepLockLevel[(size_t)l][(size_t)s].store(getStepLevel(l, s), std::memory_order_relaxed);
+        }
+}
