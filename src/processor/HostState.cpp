@@ -36,6 +36,21 @@ void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     if (tree.hasType(state.state.getType()))
     {
+        // A stored state that lacks a parameter leaves that parameter where it is: give it a
+        // child holding its current value, since the host-parameter state would fall back to
+        // the default for a missing child.
+        const auto current = getCurrentValues();
+        for (int i = 0; i < orvo::kestil::kNumParams; ++i)
+        {
+            const auto& id = orvo::kestil::getParamSpec(i).id;
+            if (!tree.getChildWithProperty("id", id).isValid())
+            {
+                juce::ValueTree child("PARAM");
+                child.setProperty("id", id, nullptr);
+                child.setProperty("value", current[(size_t)i], nullptr);
+                tree.appendChild(child, nullptr);
+            }
+        }
         state.replaceState(tree);
         undoManager.clearUndoHistory();
         pushStepLocks();
