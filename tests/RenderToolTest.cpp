@@ -1,0 +1,330 @@
+#include "HostRun.h"
+#include "RenderOptions.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvo::kestil::render;
+
+namespace
+{
+
+juce::StringArray split(const char* text)
+{
+    juce::StringArray args;
+    args.addTokens(text, " ", "\"");
+    args.removeEmptyStrings();
+    args.trim();
+    for (auto& a : args)
+        a = a.unquoted();
+    return args;
+}
+
+/** Records what a host hands it, block by block. */
+class ProbeProcessor : public juce::AudioProcessor
+{
+public:
+    struct Block
+    {
+        int samples = 0;
+        double ppq = -1.0;
+        double bpm = 0.0;
+        bool playing = false;
+        std::vector<std::pair<int, int>> notes; // sample offset, note number
+    };
+
+    ProbeProcessor()
+        : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
+    {
+        addParameter(root = new juce::AudioParameterFloat(
+                         juce::ParameterID{"root", 1}, "Root",
+                         juce::NormalisableRange<float>(1.0f, 8000.0f, 0.0f, 0.3f), 110.0f));
+    }
+
+    const juce::String getName() const override { return "Probe"; }
+    void prepareToPlay(double rate, int block) override
+    {
+        preparedRate = rate;
+        preparedBlock = block;
+        rootAtPrepare = root->get();
+    }
+    void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        Block b;
+        b.samples = buffer.getNumSamples();
+        if (auto* head = getPlayHead())
+            if (auto pos = head->getPosition())
+            {
+                b.ppq = pos->getPpqPosition().orFallback(-1.0);
+                b.bpm = pos->getBpm().orFallback(0.0);
+                b.playing = pos->getIsPlaying();
+            }
+        for (const auto meta : midi)
+            b.notes.emplace_back(meta.samplePosition, meta.getMessage().getNoteNumber());
+        blocks.push_back(b);
+        buffer.clear();
+        buffer.setSample(0, 0, 0.5f);
+    }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int size) override
+    {
+        restoredBytes = size;
+        rootAtRestore = root->get();
+    }
+
+    juce::AudioParameterFloat* root = nullptr;
+    std::vector<Block> blocks;
+    double preparedRate = 0.0;
+    int preparedBlock = 0;
+    int restoredBytes = 0;
+    float rootAtRestore = 0.0f, rootAtPrepare = 0.0f;
+};
+
+} // namespace
+
+TEST(RenderToolOptions, ReadsEveryOption)
+{
+    RenderOptions o;
+    juce::String error;
+    ASSERT_TRUE(
+        parseRenderOptions(split("--out x.wav --seconds 2.5 --rate 44100 --block 256 --bpm 90 --playing "
+                                 "--set root=220 --set a_source=2 --state s.bin --save-state t.bin "
+                                 "--midi m.mid --strike 1.5:0.8 --strike 0:1"),
+                           o, error))
+        << error;
+    EXPECT_EQ(o.outPath, "x.wav");
+    EXPECT_DOUBLE_EQ(o.seconds, 2.5);
+    EXPECT_DOUBLE_EQ(o.sampleRate, 44100.0);
+    EXPECT_EQ(o.blockSize, 256);
+    EXPECT_DOUBLE_EQ(o.bpm, 90.0);
+    EXPECT_TRUE(o.playing);
+    ASSERT_EQ(o.settings.size(), 2u);
+    EXPECT_EQ(o.settings[0].index, 0);
+    EXPECT_FLOAT_EQ(o.settings[0].value, 220.0f);
+    EXPECT_EQ(o.settings[1].index, 13);
+    EXPECT_EQ(o.statePath, "s.bin");
+    EXPECT_EQ(o.saveStatePath, "t.bin");
+    EXPECT_EQ(o.midiPath, "m.mid");
+    ASSERT_EQ(o.strikes.size(), 2u);
+    EXPECT_DOUBLE_EQ(o.strikes[0].seconds, 1.5);
+    EXPECT_FLOAT_EQ(o.strikes[0].velocity, 0.8f);
+    EXPECT_EQ(o.getTotalSamples(), 110250);
+
+    ASSERT_TRUE(parseRenderOptions(split("--out y.wav"), o, error));
+    EXPECT_DOUBLE_EQ(o.seconds, 10.0);
+    EXPECT_DOUBLE_EQ(o.sampleRate, 48000.0);
+    EXPECT_EQ(o.blockSize, 512);
+    EXPECT_DOUBLE_EQ(o.bpm, 120.0);
+    EXPECT_FALSE(o.playing);
+}
+
+TEST(RenderToolOptions, RefusesBadArguments)
+{
+    const struct
+    {
+        const char* args;
+        const char* inMessage;
+    } cases[] = {
+        {"--out x.wav --set nosuch=1", "unknown parameter id"},
+        {"--out x.wav --set root=abc", "not a number"},
+        {"--out x.wav --set root=", "not a number"},
+        {"--out x.wav --set root", "ID=VALUE"},
+        {"--out x.wav --set root=nan", "not a number"},
+        {"--out x.wav --seconds 1x", "not a number"},
+        {"--out x.wav --seconds 0", "above zero"},
+        {"--out x.wav --seconds -1", "above zero"},
+        {"--out x.wav --rate 0", "above zero"},
+        {"--out x.wav --rate -48000", "above zero"},
+        {"--out x.wav --block 0", "above zero"},
+        {"--out x.wav --block -64", "above zero"},
+        {"--out x.wav --block 1.5", "whole number"},
+        {"--out x.wav --bpm 0", "above zero"},
+        {"--out x.wav --frobnicate", "unknown option"},
+        {"--out x.wav --seconds", "needs a value"},
+        {"--seconds 1", "--out"},
+        {"--out x.wav --strike 1", "SECONDS:VELOCITY"},
+        {"--out x.wav --strike 1:loud", "SECONDS:VELOCITY"},
+        {"--out x.wav --strike 1:1.5", "outside 0 .. 1"},
+        {"--out x.wav --strike -1:0.5", "negative"},
+        {"--out x.wav --seconds 1 --strike 1:0.5", "past the end"},
+        {"--list-params --out x.wav", "no other options"},
+    };
+    for (const auto& c : cases)
+    {
+        RenderOptions o;
+        juce::String error;
+        EXPECT_FALSE(parseRenderOptions(split(c.args), o, error)) << c.args;
+        EXPECT_TRUE(error.contains(c.inMessage)) << c.args << " -> " << error;
+        EXPECT_FALSE(error.containsChar('\n')) << c.args;
+    }
+}
+
+TEST(RenderToolOptions, ChecksFilesBeforeAnythingIsWritten)
+{
+    const juce::TemporaryFile notState(".bin"), notMidi(".mid"), folder;
+    ASSERT_TRUE(notState.getFile().replaceWithText("hello"));
+    ASSERT_TRUE(notMidi.getFile().replaceWithText("MThd but not really"));
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    const auto missing = folder.getFile().getChildFile("missing");
+    const auto out = folder.getFile().getChildFile("out.wav").getFullPathName();
+
+    const struct
+    {
+        juce::String state, midi, outPath, saveState, inMessage;
+    } cases[] = {
+        {missing.getFullPathName(), {}, out, {}, "no such file"},
+        {notState.getFile().getFullPathName(), {}, out, {}, "not a saved state"},
+        {{}, missing.getFullPathName(), out, {}, "no such file"},
+        {{}, notMidi.getFile().getFullPathName(), out, {}, "not a standard MIDI file"},
+        {{}, {}, missing.getChildFile("out.wav").getFullPathName(), {}, "does not exist"},
+        {{}, {}, folder.getFile().getFullPathName(), {}, "is a folder"},
+        {{}, {}, out, missing.getChildFile("s.bin").getFullPathName(), "does not exist"},
+    };
+    for (const auto& c : cases)
+    {
+        RenderOptions o;
+        o.outPath = c.outPath;
+        o.statePath = c.state;
+        o.midiPath = c.midi;
+        o.saveStatePath = c.saveState;
+        RenderInputs inputs;
+        juce::String error;
+        EXPECT_FALSE(loadRenderInputs(o, inputs, error)) << c.inMessage;
+        EXPECT_TRUE(error.contains(c.inMessage)) << error;
+    }
+
+    // A real saved state passes.
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary(juce::XmlElement("ORVO_KESTIL"), blob);
+    const juce::TemporaryFile state(".bin");
+    ASSERT_TRUE(state.getFile().replaceWithData(blob.getData(), blob.getSize()));
+    RenderOptions o;
+    o.outPath = out;
+    o.statePath = state.getFile().getFullPathName();
+    RenderInputs inputs;
+    juce::String error;
+    EXPECT_TRUE(loadRenderInputs(o, inputs, error)) << error;
+    EXPECT_EQ(inputs.state.getSize(), blob.getSize());
+}
+
+TEST(RenderToolMidi, TimesFollowTheFileTempoElseTheGivenOne)
+{
+    for (const bool withTempo : {true, false})
+    {
+        juce::MidiMessageSequence track;
+        if (withTempo)
+            track.addEvent(juce::MidiMessage::tempoMetaEvent(1000000), 0.0); // 60 BPM
+        track.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 960.0);
+        track.addEvent(juce::MidiMessage::noteOff(1, 60), 1920.0);
+        track.addEvent(juce::MidiMessage::endOfTrack(), 1920.0);
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote(960);
+        file.addTrack(track);
+
+        // Through bytes, as the renderer reads it.
+        juce::MemoryOutputStream out;
+        ASSERT_TRUE(file.writeTo(out));
+        juce::MemoryInputStream in(out.getData(), out.getDataSize(), false);
+        juce::MidiFile read;
+        ASSERT_TRUE(read.readFrom(in));
+
+        const auto events = midiFileToSeconds(read, 120.0);
+        ASSERT_EQ(events.getNumEvents(), 2) << "meta events are dropped";
+        const double beat = withTempo ? 1.0 : 0.5;
+        EXPECT_NEAR(events.getEventPointer(0)->message.getTimeStamp(), beat, 1e-9);
+        EXPECT_TRUE(events.getEventPointer(0)->message.isNoteOn());
+        EXPECT_NEAR(events.getEventPointer(1)->message.getTimeStamp(), 2.0 * beat, 1e-9);
+    }
+}
+
+TEST(RenderToolHost, DrivesBlocksTransportMidiAndStrikesAsAHost)
+{
+    for (const bool playing : {false, true})
+    {
+        ProbeProcessor probe;
+        RenderOptions o;
+        o.sampleRate = 48000.0;
+        o.blockSize = 512;
+        o.seconds = 1280.0 / 48000.0; // two whole blocks and a half
+        o.bpm = 90.0;
+        o.playing = playing;
+        o.settings.push_back({0, 220.0f});
+        o.strikes.push_back({600.0 / 48000.0, 0.4f}); // in block 1
+        o.strikes.push_back({700.0 / 48000.0, 0.7f}); // also block 1: the louder wins
+
+        RenderInputs inputs;
+        inputs.state.append("VC2!", 4);
+        inputs.midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 100.0 / 48000.0);
+        inputs.midi.addEvent(juce::MidiMessage::noteOn(1, 62, (juce::uint8)100), 1100.0 / 48000.0);
+
+        std::vector<std::pair<size_t, float>> strikes; // block about to run, velocity
+        int sunkSamples = 0;
+        RenderResult result;
+        juce::String error;
+        ASSERT_TRUE(runHost(
+            probe, o, inputs, [&](float v) { strikes.emplace_back(probe.blocks.size(), v); },
+            [&](const juce::AudioBuffer<float>& b, int n)
+            {
+                EXPECT_EQ(b.getNumChannels(), 2);
+                sunkSamples += n;
+                return true;
+            },
+            result, error))
+            << error;
+
+        EXPECT_EQ(probe.preparedRate, 48000.0);
+        EXPECT_EQ(probe.preparedBlock, 512);
+        EXPECT_EQ(probe.restoredBytes, 4);
+        EXPECT_NEAR(probe.rootAtRestore, 110.0f, 0.01f) << "the state comes before --set";
+        EXPECT_NEAR(probe.rootAtPrepare, 220.0f, 0.01f);
+
+        ASSERT_EQ(probe.blocks.size(), 3u);
+        EXPECT_EQ(probe.blocks[0].samples, 512);
+        EXPECT_EQ(probe.blocks[2].samples, 256);
+        EXPECT_EQ(sunkSamples, 1280);
+        EXPECT_EQ(result.samples, 1280);
+        EXPECT_FLOAT_EQ(result.peak, 0.5f);
+        EXPECT_EQ(result.nonFiniteSamples, 0);
+
+        for (size_t b = 0; b < 3; ++b)
+        {
+            EXPECT_EQ(probe.blocks[b].playing, playing);
+            EXPECT_DOUBLE_EQ(probe.blocks[b].bpm, 90.0);
+            const double ppq = playing ? 512.0 * (double)b / 48000.0 * 1.5 : 0.0;
+            EXPECT_NEAR(probe.blocks[b].ppq, ppq, 1e-12) << "block " << b;
+        }
+        ASSERT_EQ(probe.blocks[0].notes.size(), 1u);
+        EXPECT_EQ(probe.blocks[0].notes[0], std::make_pair(100, 60));
+        EXPECT_TRUE(probe.blocks[1].notes.empty());
+        ASSERT_EQ(probe.blocks[2].notes.size(), 1u);
+        EXPECT_EQ(probe.blocks[2].notes[0], std::make_pair(1100 - 1024, 62));
+
+        ASSERT_EQ(strikes.size(), 1u);
+        EXPECT_EQ(strikes[0].first, 1u);
+        EXPECT_FLOAT_EQ(strikes[0].second, 0.7f);
+    }
+}
+
+TEST(RenderToolHost, StopsWhenTheOutputCannotBeWritten)
+{
+    ProbeProcessor probe;
+    RenderOptions o;
+    o.seconds = 1.0;
+    RenderResult result;
+    juce::String error;
+    EXPECT_FALSE(runHost(
+        probe, o, {}, {}, [](const juce::AudioBuffer<float>&, int) { return false; }, result, error));
+    EXPECT_EQ(probe.blocks.size(), 1u);
+    EXPECT_FALSE(error.isEmpty());
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "RenderOptions.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace orvo::kestil::render
+{
+
+/** The transport of an offline render: stopped at 0, or playing from 0 at a fixed tempo in 4/4. */
+class RenderPlayHead : public juce::AudioPlayHead
+{
+public:
+    RenderPlayHead(double sampleRate, double bpm, bool playing);
+
+    /** Moves the play head to the first sample of the next block. */
+    void setSamplePosition(juce::int64 sample) noexcept { position = sample; }
+
+    juce::Optional<PositionInfo> getPosition() const override;
+
+private:
+    double rate;
+    double tempo;
+    bool isPlaying;
+    juce::int64 position = 0;
+};
+
+/** Sets a parameter in real units the way a host automates it: a gesture around one
+    set-and-notify with the normalised value. Returns false when the processor has no such id. */
+bool setParameterAsHost(juce::AudioProcessor& processor, const juce::String& id, float realValue);
+
+/** What a run produced. */
+struct RenderResult
+{
+    juce::int64 samples = 0;
+    float peak = 0.0f;
+    juce::int64 nonFiniteSamples = 0;
+    double wallSeconds = 0.0;
+};
+
+/** Receives every rendered block (two channels, numSamples long); returns false to stop the run. */
+using BlockSink = std::function<bool(const juce::AudioBuffer<float>& block, int numSamples)>;
+
+/** Asked before a block in which a strike falls; gets the loudest velocity of that block. */
+using StrikeHook = std::function<void(float velocity)>;
+
+/** Drives `processor` as a host does: restores `inputs.state`, applies the --set values, sets the play
+    head, rate and block size, prepares, then calls processBlock block by block with each block's MIDI
+    events and strikes, and finally releases resources. Returns false (with `error`) when a --set names
+    a parameter the processor does not have or the sink stops the run. */
+bool runHost(juce::AudioProcessor& processor, const RenderOptions& options, const RenderInputs& inputs,
+             const StrikeHook& strike, const BlockSink& sink, RenderResult& result, juce::String& error);
+
+} // namespace orvo::kestil::render
