@@ -1,4 +1,5 @@
 #include "engine/KestilEngine.h"
+#include "engine/sources/LineSources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,7 @@ void KestilEngine::resetLines()
     {
         lines[i] = Line{};
         lines[i].noiseRegister = 0xACE1u + (uint32_t)i;
+        lines[i].envelope.setSampleRate(sampleRate);
     }
 }
 
@@ -51,6 +53,9 @@ void KestilEngine::prepare(double newSampleRate, int newMaxBlock)
     spaceBus.clear();
     master.prepare({sampleRate, maxBlock});
     master.reset();
+    bowl.prepare(sampleRate);
+    sub.prepare(sampleRate);
+    air.prepare(sampleRate);
 }
 
 bool KestilEngine::isHushActive() const noexcept
@@ -96,6 +101,7 @@ void KestilEngine::process(juce::AudioBuffer<float>& buffer, const juce::MidiBuf
                 strikeLine(l, strike, (int)(sampleRate * 0.12));
 
     // 6. Fresh buses.
+    const double blockStartBeat = beatPosition;
     for (auto* bus : {&dryBus, &echoBus, &spaceBus})
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::clear(bus->getWritePointer(ch), n);
@@ -110,12 +116,16 @@ void KestilEngine::process(juce::AudioBuffer<float>& buffer, const juce::MidiBuf
         for (; event != eventsEnd && (*event).samplePosition < end; ++event)
             handleMidi((*event).getMessage());
 
+        motion.update(values, {velocity, modWheel, pressure, keyPosition}, tempo, sampleRate, count, rng);
+        move1View.store(motion.move1(), std::memory_order_relaxed);
+        move2View.store(motion.move2(), std::memory_order_relaxed);
+
         keyRatio = keyRatioTarget;
         glideRoot(count);
         rootView.store((float)rootHz, std::memory_order_relaxed);
         keyRatioView.store(keyRatio, std::memory_order_relaxed);
-        tarnishView.store(values[pid::surfTarnish], std::memory_order_relaxed);
-        distanceView.store(values[pid::surfDistance], std::memory_order_relaxed);
+        tarnishView.store(motion.tarnish(), std::memory_order_relaxed);
+        distanceView.store(motion.distance(), std::memory_order_relaxed);
         stillOn.store(isOn(values[pid::still]), std::memory_order_relaxed);
 
         renderChunk(start, count, beatsPerSample);
@@ -136,6 +146,13 @@ void KestilEngine::process(juce::AudioBuffer<float>& buffer, const juce::MidiBuf
         block.numSamples = n;
         block.tempo = tempo;
         block.beatPosition = beatPosition;
+        block.startBeat = blockStartBeat;
+        // The surface as the last chunk left it.
+        block.tarnish = motion.tarnish();
+        block.distance = motion.distance();
+        block.spaceMotion = motion.spaceOffset();
+        block.airFollower = air.getFollower();
+        block.rng = &rng;
         block.dry = &dryBus;
         block.echoSend = &echoBus;
         block.spaceSend = &spaceBus;
@@ -149,9 +166,7 @@ void KestilEngine::process(juce::AudioBuffer<float>& buffer, const juce::MidiBuf
     }
 
     // 10. Published once per block.
-    const float previousActivity = ceilingActivity.load(std::memory_order_relaxed);
-    ceilingActivity.store(result.peakBeforeLimiter > Limiter::threshold ? 1.0f : previousActivity * 0.95f,
-                          std::memory_order_relaxed);
+    ceilingActivity.store(result.ceilingActivity, std::memory_order_relaxed);
     outputPeak.store(result.outputPeak, std::memory_order_relaxed);
     positionView.store(beatPosition, std::memory_order_relaxed);
     hushLamp.store(isHushActive(), std::memory_order_relaxed);
@@ -162,16 +177,11 @@ void KestilEngine::process(juce::AudioBuffer<float>& buffer, const juce::MidiBuf
         buffer.clear(ch, 0, buffer.getNumSamples());
 }
 
-void KestilEngine::glideRoot(int count) noexcept
-{
-    juce::ignoreUnused(count);
-    rootHz = (double)values[pid::root];
-}
-
 void KestilEngine::renderChunk(int start, int count, double beatsPerSample) noexcept
 {
-    juce::ignoreUnused(start);
-    // The lines render nothing yet: the chunk only moves the musical position on.
+    runFiring(count, beatsPerSample);
+    renderLines(start, count);
+    renderSubAirBowl(start, count, lineFeed);
     beatPosition += count * beatsPerSample;
 }
 
@@ -181,10 +191,13 @@ void KestilEngine::strikeLine(int line, float vel, int gateSamples) noexcept
         return;
     auto& l = lines[(size_t)line];
     l.strikeVelocity = vel;
-    l.envStage = {envstage::attack, envstage::attack};
+    l.envelope.strike();
     l.held = true;
     l.gate = asIndex(values[(size_t)lineParam(line, slot::play)]) == 0 ? -1 : gateSamples;
+    strikeSources(l.sources, asIndex(values[(size_t)lineParam(line, slot::source)]),
+                  values[(size_t)lineParam(line, slot::charC)]);
     lineView[(size_t)line].strikes.fetch_add(1, std::memory_order_relaxed);
+    bowl.strike(values, line, vel);
 }
 
 void KestilEngine::handleMidi(const juce::MidiMessage& m) noexcept
@@ -204,6 +217,10 @@ void KestilEngine::handleMidi(const juce::MidiMessage& m) noexcept
         if (mode == 0)
         {
             keyRatioTarget = std::pow(2.0f, (float)(note - 60) / 12.0f);
+        }
+        else if (mode == keysmode::lattice)
+        {
+            keyRatioTarget = (float)latticeKeyRatio(asIndex(values[pid::ratioSet]), note);
         }
         else if (mode == 1)
         {
@@ -303,9 +320,7 @@ void KestilEngine::keysChanged() noexcept
         auto& line = lines[(size_t)l];
         if (asIndex(values[(size_t)lineParam(l, slot::play)]) == 1 && line.held)
         {
-            for (auto& stage : line.envStage)
-                if (stage != envstage::idle)
-                    stage = envstage::release;
+            line.envelope.letGo();
             line.held = false;
         }
     }

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "engine/Field.h"
 #include "engine/Line.h"
+#include "engine/MasterFeed.h"
+#include "engine/Motion.h"
+#include "engine/master/Bowl.h"
 #include "engine/master/MasterChain.h"
+#include "engine/master/SubAir.h"
 #include "params/KestilParams.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -19,6 +24,11 @@ struct LineView
     std::atomic<float> frequency{0.0f};
     std::atomic<float> level{0.0f};
     std::atomic<uint32_t> strikes{0};
+    std::atomic<float> twinBeat{0.0f};       // Hz; 0 without a twin
+    std::atomic<bool> aboveHearing{false}; // the line is fading out near the top of hearing
+    std::atomic<float> peak{0.0f};         // falls by 0.9 per chunk
+    std::atomic<float> activity{0.0f};     // envelope output x on/off fade
+    std::atomic<uint32_t> grains{0};       // grains born so far
 };
 
 /** The sound engine: MIDI, transport and parameter values in, one stereo block out. */
@@ -51,6 +61,32 @@ public:
 
     /** True while the drones are silenced by HUSH or by a stopped transport. */
     bool isHushActive() const noexcept;
+
+    // Field and firing (EngineField.cpp, Firing.cpp) -------------------------------------------
+    /** Once per chunk and line, after the skip test and before the sample loop: SINE DRIFT, the
+        line's frequency and its in-chunk glide, the above-hearing fade, the twin's offset, the
+        envelope and filter coefficients; publishes frequency, twin beat and above-hearing flag.
+        Leaves line.frequency at the chunk's start frequency. See LineChunk. */
+    LineChunk prepareLineChunk(int line, int count) noexcept;
+
+    /** The firing pass at the head of renderChunk: FOLLOW countdowns, on/play changes, DRONE
+        hush and wake, EUCLID steps over [beatPosition, beatPosition + count x beatsPerSample). */
+    void runFiring(int count, double beatsPerSample) noexcept;
+
+    /** Effective surface values after motion, as the field and the firing read them. */
+    float effectiveSpread() const noexcept { return motion.spread(); }
+    float effectiveBeat() const noexcept { return motion.beat(); }
+    float effectiveDensity() const noexcept { return motion.density(); }
+
+    /** Bowl, sub and air for one chunk, after the lines (RenderMaster.cpp). The feed carries the
+        lines' bowl input, bow drive and the lowest sounding line; empty means none of them. */
+    void renderSubAirBowl(int start, int count, const MasterFeed& feed = {}) noexcept;
+
+    /** Lines A .. F for one chunk into the three buses (RenderLines.cpp); leaves the bowl input,
+        the bow drive and the lowest sounding line in lineFeed. */
+    void renderLines(int start, int count) noexcept;
+    MasterFeed lineFeed;
+    std::array<float, chunkLength> bowlInput{};
 
     /** Latency of the output stage, in samples. */
     int getLatencySamples() const noexcept { return master.getLatencySamples(); }
@@ -103,9 +139,14 @@ public:
     bool lastHush = false;
     std::atomic<bool> wakeRequest{false};
     double rootHz = 110.0;
+    Motion motion; // movers, matrix and the effective surface values of the current chunk
 
     juce::AudioBuffer<float> dryBus, echoBus, spaceBus;
     MasterChain master;
+    Bowl bowl;
+    Bowl::Ratios bowlFieldRatios{};
+    Sub sub;
+    Air air;
 
 private:
     void resetLines();

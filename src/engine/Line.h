@@ -1,25 +1,29 @@
 #pragma once
 
+#include "engine/Envelope.h"
+#include "engine/Filter.h"
+#include "engine/sources/SourceState.h"
+
 #include <array>
 #include <cstdint>
 
 namespace orvo::kestil
 {
 
-/** Envelope stages the firing rules set; the envelope itself knows the others. */
-namespace envstage
-{
-constexpr int idle = 0;
-constexpr int attack = 1;
-constexpr int release = 4;
-} // namespace envstage
-
 /** One line's voice state. */
 struct Line
 {
-    // Two envelope generators: the amplitude envelope and the filter envelope.
-    std::array<int, 2> envStage{envstage::idle, envstage::idle};
-    std::array<float, 2> envLevel{0.0f, 0.0f};
+    // The SMOOTH and PUNCH generators; envelope.output() is the line's envelope level.
+    LineEnvelope envelope;
+    // Left and right channel filters, set up with identical coefficients every chunk.
+    std::array<orvo::Filter, 2> filters{};
+
+    // The frequency glides within a chunk from previousFrequency to the chunk's target.
+    double previousFrequency = 110.0;
+    double frequency = 110.0;
+    // SINE DRIFT wander, -1 .. +1.
+    float driftValue = 0.0f;
+    float driftTarget = 0.0f;
 
     float strikeVelocity = 1.0f;
     bool held = false;
@@ -32,6 +36,9 @@ struct Line
 
     // Source state.
     uint32_t noiseRegister = 0xACE1u;
+    SourceState sources;
+    float fade = 0.0f;       // 20 ms on/off fade, 0 .. 1
+    float lastOutput = 0.0f; // mean of the last left and right sample, heard by RING on the line below
 };
 
 } // namespace orvo::kestil

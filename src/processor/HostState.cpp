@@ -12,8 +12,7 @@ juce::ValueTree OrvoKestilProcessor::makeStateTree()
 void OrvoKestilProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     auto tree = makeStateTree();
-    // No links can be learned yet, so the map is always empty.
-    tree.appendChild(juce::ValueTree("MIDI_MAP"), nullptr);
+    tree.appendChild(midiMap->toTree(), nullptr);
     if (const auto xml = tree.createXml())
         copyXmlToBinary(*xml, destData);
 }
@@ -30,9 +29,9 @@ void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (!tree.isValid())
         return;
 
-    auto midiMap = tree.getChildWithName("MIDI_MAP");
-    if (midiMap.isValid())
-        tree.removeChild(midiMap, nullptr);
+    auto mapTree = tree.getChildWithName("MIDI_MAP");
+    if (mapTree.isValid())
+        tree.removeChild(mapTree, nullptr);
 
     if (tree.hasType(state.state.getType()))
     {
@@ -58,4 +57,8 @@ void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
         preRandom.reset();
         showingPreRandom = false;
     }
+
+    // The map travels with the project but is machine-wide: a restored one becomes the default.
+    if (mapTree.isValid())
+        midiMap->fromTree(mapTree, true);
 }

@@ -1,5 +1,7 @@
 #include "processor/OrvoKestilProcessor.h"
 
+#include "params/ValueText.h"
+#include "processor/UserFolder.h"
 #include "sound/FactoryBank.h"
 
 #include <cmath>
@@ -32,8 +34,13 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(int index)
         return std::make_unique<juce::AudioParameterChoice>(pid, s.name, s.choices, (int)s.defaultValue);
     case ParamKind::Float:
     default:
+        // The row lives as long as the program, so the text functions may hold it by reference.
         return std::make_unique<juce::AudioParameterFloat>(
-            pid, s.name, makeRange(s), s.defaultValue, juce::AudioParameterFloatAttributes().withLabel(s.unit));
+            pid, s.name, makeRange(s), s.defaultValue,
+            juce::AudioParameterFloatAttributes()
+                .withLabel(s.unit)
+                .withStringFromValueFunction([&s](float v, int) { return valueToText(s, v); })
+                .withValueFromStringFunction([&s](const juce::String& t) { return textToValue(s, t); }));
     }
 }
 
@@ -101,6 +108,9 @@ OrvoKestilProcessor::OrvoKestilProcessor()
     values = getDefaultValues();
     engine.values = values;
     chunkMidi.ensureSize(4096);
+    midiMap = std::make_unique<orvo::MidiMap>(
+        std::vector<juce::RangedAudioParameter*>(params.begin(), params.end()), orvo::getUserMusicFolder());
+    midiMap->loadDefault();
     startTimer(100);
 }
 
@@ -163,6 +173,7 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     takeSnapshot();
 
     const int numSamples = buffer.getNumSamples();
+    midiMap->handleMidi(midi);
     keyboardState.processNextMidiBuffer(midi, 0, numSamples, true);
 
     KestilEngine::Transport transport;
@@ -210,6 +221,7 @@ void OrvoKestilProcessor::timerCallback()
 {
     if (!juce::MessageManager::existsAndIsCurrentThread())
         return;
+    runMidi();
     pushStepLocks();
 }
 

@@ -2,10 +2,12 @@
 
 #include "engine/KestilEngine.h"
 #include "params/KestilParams.h"
+#include "processor/MidiMap.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 /** The object the host creates: host parameters, state, undo, and the engine that renders. */
@@ -59,6 +61,24 @@ public:
     void loadFactoryPreset(int index);
     /** Records the swap from `old` to the current identity as an undo action. */
     void addMaterialStep(const Material& old);
+    /** Applies a random roll as one undo step, keeping the sound before the series for compare. */
+    void applyRandom(const ValueSet& newValues, const juce::String& label);
+    /** The compare key: swaps between the sound before the rolls and the last roll (one undo step).
+        Does nothing without a roll series. */
+    void compareRandom();
+
+    /** The folder of the user's own presets (not created here). */
+    static juce::File getUserPresetFolder();
+    /** Writes the current sound as a preset file (its extension forced); the name follows the file. */
+    bool saveUserPreset(const juce::File& file);
+    /** Applies a preset file as one undo step; a file that is not one of ours changes nothing. */
+    bool loadUserPreset(const juce::File& file);
+
+    // MIDI -------------------------------------------------------------------------------------
+    /** Carries out what the audio thread left in the MIDI map: learn reports, programs, actions. */
+    void runMidi();
+    /** The name of a MIDI target: an action, a parameter in capitals, or empty. */
+    juce::String describeMidiTarget(int target) const;
 
     /** The state tree as saved: parameters, step locks, preset name and version. */
     juce::ValueTree makeStateTree();
@@ -90,12 +110,14 @@ public:
     ValueSet lastRandom{};
     bool showingPreRandom = false;
     int currentProgram = 0;
+    std::unique_ptr<orvo::MidiMap> midiMap;
     bool randomRequested = false;
 
 private:
     void timerCallback() override;
     void takeSnapshot() noexcept;
     juce::ValueTree getLocks() const;
+    void report(const juce::String& text);
 
     juce::MidiBuffer chunkMidi;
 

@@ -1,6 +1,8 @@
 // Per-step place and level locks of the EUCLID rings, kept in the state tree's "LOCKS" child.
 #include "processor/OrvoKestilProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int kRingSteps = orvo::kestil::KestilEngine::stepsPerRing;
@@ -66,7 +68,9 @@ int OrvoKestilProcessor::getStepRatio(int line, int step) const
     const auto locks = getLocks();
     if (!locks.isValid() || !validStep(line, step))
         return 0;
-    return (int)locks.getProperty(lockId(line, step, 'r'), 0);
+    // Stored locks may come from a file someone edited: read them within the ranges an edit allows.
+    const double offset = locks.getProperty(lockId(line, step, 'r'), 0);
+    return std::isfinite(offset) ? (int)juce::jlimit(-12.0, 12.0, offset) : 0;
 }
 
 float OrvoKestilProcessor::getStepLevel(int line, int step) const
@@ -74,7 +78,8 @@ float OrvoKestilProcessor::getStepLevel(int line, int step) const
     const auto locks = getLocks();
     if (!locks.isValid() || !validStep(line, step))
         return 1.0f;
-    return (float)locks.getProperty(lockId(line, step, 'v'), 1.0f);
+    const double level = locks.getProperty(lockId(line, step, 'v'), 1.0);
+    return std::isfinite(level) ? (float)juce::jlimit(0.0, 1.0, level) : 1.0f;
 }
 
 void OrvoKestilProcessor::pushStepLocks()

@@ -1,6 +1,15 @@
 #pragma once
 
+#include "engine/master/Break.h"
+#include "engine/master/Distance.h"
+#include "engine/master/Echo.h"
 #include "engine/master/Limiter.h"
+#include "engine/master/MasterEq.h"
+#include "engine/master/SpaceReverb.h"
+#include "engine/master/StageSpec.h"
+#include "engine/master/Tarnish.h"
+#include "engine/master/Tilt.h"
+#include "engine/master/WidthVolumeDc.h"
 #include "params/KestilParams.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -8,20 +17,20 @@
 namespace orvo::kestil
 {
 
-/** Sample rate and largest block a stage is prepared for, as juce::dsp::ProcessSpec. */
-struct StageSpec
-{
-    double sampleRate = 44100.0;
-    int maxBlock = 512;
-};
-
 /** Everything the master chain reads for one block. */
 struct MasterBlock
 {
     const ValueSet* values = nullptr;
     int numSamples = 0;
     double tempo = 120.0;
-    double beatPosition = 0.0;
+    double beatPosition = 0.0; // after the block
+    double startBeat = 0.0;    // of the block's first sample
+    // Effective surface values after motion. spaceMotion is the matrix's offset on the SPACE level.
+    float tarnish = 0.0f;
+    float distance = 0.0f;
+    float spaceMotion = 0.0f;
+    float airFollower = 0.0f;    // how loud the lines are (0 .. 1): TARNISH's grain follows it
+    juce::Random* rng = nullptr; // the engine's generator; TARNISH's grain draws from it
     juce::AudioBuffer<float>* dry = nullptr;
     juce::AudioBuffer<float>* echoSend = nullptr;
     juce::AudioBuffer<float>* spaceSend = nullptr;
@@ -34,6 +43,7 @@ struct MasterResult
 {
     float peakBeforeLimiter = 0.0f;
     float outputPeak = 0.0f;
+    float ceilingActivity = 0.0f;
 };
 
 /** Everything after the lines: the stages run in a fixed order over a whole block. */
@@ -46,8 +56,22 @@ public:
 
     int getLatencySamples() const noexcept { return limiter.getLookahead(); }
 
+    float getEchoMix() const noexcept { return echoMix; }
+    float getSpaceMix() const noexcept { return spaceMix; }
+
 private:
     StageSpec spec;
+    float echoMix = 0.0f;
+    float spaceMix = 0.0f;
+    float ceilingActivity = 0.0f;
+    Break breakStage;
+    Tarnish tarnishStage;
+    Distance distanceStage;
+    Echo echo;
+    orvo::SpaceReverb space;
+    Tilt tilt;
+    MasterEq eq;
+    WidthVolumeDc output;
     Limiter limiter;
 };
 

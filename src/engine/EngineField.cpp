@@ -1,0 +1,167 @@
+#include "engine/KestilEngine.h"
+#include "engine/RatioSets.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvo::kestil
+{
+namespace
+{
+int asIndex(float v) noexcept
+{
+    return (int)std::lrint(v);
+}
+bool isOn(float v) noexcept
+{
+    return v >= 0.5f;
+}
+float uniformDraw(juce::Random& rng) noexcept
+{
+    return std::min(rng.nextFloat(), 0.9999999f);
+}
+} // namespace
+
+double rootTarget(const ValueSet& values, double keyRatio, double bend, double motionRootFactor) noexcept
+{
+    const double semitones = (double)asIndex(values[pid::bendRange]) * bend;
+    const double target = (double)values[pid::root] * std::exp2((double)values[pid::fine] / 1200.0) *
+                          keyRatio * std::exp2(semitones / 12.0) * motionRootFactor;
+    if (std::isnan(target))
+        return 110.0;
+    return std::clamp(target, 0.5, 16000.0);
+}
+
+double glideRootToward(double root, double target, int count, double sampleRate, float glideSeconds) noexcept
+{
+    if (!(root > 0.0) || !std::isfinite(root))
+        return target;
+    // Never shorter than 10 ms, so GLIDE 0 still slides; a NaN glide reads as 0.
+    const double tau = std::isnan(glideSeconds) ? 0.01 : std::max((double)glideSeconds, 0.01);
+    const double c = 1.0 - std::exp(-(double)std::max(count, 0) / (sampleRate * tau));
+    const double logRoot = std::log(root);
+    return std::exp(logRoot + (std::log(target) - logRoot) * c);
+}
+
+double lineFrequency(const ValueSet& values, int line, double rootHz, int stepOffset, float spread,
+                     double pitchFactor, double drift) noexcept
+{
+    const auto param = [&](int s) { return values[(size_t)lineParam(line, s)]; };
+    double f = 0.0;
+    if (isOn(param(slot::lock)))
+    {
+        f = (double)param(slot::hz);
+    }
+    else
+    {
+        const int place = std::max(1, asIndex(param(slot::ratio)) + stepOffset);
+        const double r = getBentRatio(asIndex(values[pid::ratioSet]), place, spread);
+        f = r * rootHz *
+            std::exp2((double)asIndex(param(slot::octave)) + (double)param(slot::detune) / 1200.0);
+    }
+    return f * pitchFactor * drift;
+}
+
+double clampLineFrequency(double f, double sampleRate) noexcept
+{
+    const double top = 0.49 * sampleRate;
+    if (std::isnan(f))
+        return 0.05;
+    return std::clamp(f, 0.05, std::max(top, 0.05));
+}
+
+float hearingGain(double f, double sampleRate) noexcept
+{
+    const double edge = std::min(0.45 * sampleRate, 19500.0);
+    return (float)std::clamp((edge - f) / 3000.0, 0.0, 1.0);
+}
+
+double driftFactor(float charA, float driftValue) noexcept
+{
+    const double depth = 30.0 * std::clamp((double)charA, 0.0, 1.0);
+    return std::exp2(depth * (double)driftValue / 1200.0);
+}
+
+double latticeKeyRatio(int set, int note) noexcept
+{
+    if (note >= 60)
+        return getRatio(set, note - 59) / getRatio(set, 1);
+    return getRatio(set, 1) / getRatio(set, 61 - note);
+}
+
+bool sourceHasTwin(int src) noexcept
+{
+    return src == source::sine || src == source::fm || src == source::ring || src == source::band;
+}
+
+void KestilEngine::glideRoot(int count) noexcept
+{
+    const double target = rootTarget(values, (double)keyRatio, (double)bend, motion.rootFactor());
+    rootHz = glideRootToward(rootHz, target, count, sampleRate, values[pid::glide]);
+}
+
+LineChunk KestilEngine::prepareLineChunk(int lineIndex, int count) noexcept
+{
+    LineChunk chunk;
+    if (lineIndex < 0 || lineIndex >= kNumLines)
+        return chunk;
+    auto& line = lines[(size_t)lineIndex];
+    const auto param = [&](int s) { return values[(size_t)lineParam(lineIndex, s)]; };
+    const int src = asIndex(param(slot::source));
+
+    // SINE DRIFT: a rare new target, approached slowly, once per chunk.
+    double drift = 1.0;
+    const float charA = param(slot::charA);
+    if (src == source::sine && charA > 0.0f)
+    {
+        if (uniformDraw(rng) < 0.01f)
+            line.driftTarget = 2.0f * uniformDraw(rng) - 1.0f;
+        line.driftValue += (line.driftTarget - line.driftValue) * 0.02f;
+        drift = driftFactor(charA, line.driftValue);
+    }
+
+    const double f =
+        clampLineFrequency(lineFrequency(values, lineIndex, rootHz, line.stepOffset, effectiveSpread(),
+                                         motion.linePitchFactor(lineIndex), drift),
+                           sampleRate);
+    chunk.frequency = f;
+    // Glide to the target over the chunk so a new pitch never clicks in.
+    line.frequency = line.previousFrequency;
+    chunk.frequencyStep =
+        count > 0 && line.previousFrequency > 0.0 ? std::pow(f / line.previousFrequency, 1.0 / count) : 1.0;
+    if (!(line.previousFrequency > 0.0))
+        line.frequency = f;
+    line.previousFrequency = f;
+
+    chunk.hearingGain = hearingGain(f, sampleRate);
+    chunk.aboveHearing = chunk.hearingGain < 0.999f;
+
+    chunk.twinActive = isOn(param(slot::twin)) && sourceHasTwin(src);
+    chunk.twinOffsetHz = chunk.twinActive ? (double)param(slot::beat) * (double)effectiveBeat() : 0.0;
+
+    // The running generator's coefficients; only recomputed when a setting moved.
+    line.envelope.update(asIndex(param(slot::curve)), param(slot::attack), param(slot::decay),
+                         param(slot::sustain), param(slot::release));
+
+    const int filterChoice = asIndex(param(slot::filter));
+    chunk.filterOn = filterChoice >= 1;
+    if (chunk.filterOn)
+    {
+        auto& left = line.filters[0];
+        left.setType(std::min(filterChoice, 5) - 1);
+        left.setResonanceAndDrive(param(slot::reso), param(slot::drive));
+        left.setCutoff(orvo::Filter::lineCutoff(param(slot::cutoff), param(slot::track), f,
+                                                motion.lineCutoffFactor(lineIndex), param(slot::env),
+                                                line.envelope.output()),
+                       sampleRate);
+        line.filters[1].copyCoefficientsFrom(left);
+    }
+
+    auto& view = lineView[(size_t)lineIndex];
+    view.frequency.store((float)f, std::memory_order_relaxed);
+    view.twinBeat.store((float)chunk.twinOffsetHz, std::memory_order_relaxed);
+    view.aboveHearing.store(chunk.aboveHearing, std::memory_order_relaxed);
+    return chunk;
+}
+
+} // namespace orvo::kestil

@@ -1,0 +1,203 @@
+#include "engine/Filter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvo
+{
+namespace
+{
+// Q runs from 0.707 to 10 over the resonance range.
+constexpr float minQ = 0.707f;
+constexpr float qSpan = 14.144271f;
+// Butterworth dampings of a fourth-order high-pass split into two sections.
+constexpr float hp24FirstSection = 1.8477458f;
+constexpr float hp24SecondSection = 0.76534516f;
+// Ladder feedback at full resonance: just below self-oscillation (4).
+constexpr float ladderEdge = 3.98f;
+constexpr double pi = 3.14159265358979323846;
+} // namespace
+
+void Filter::setType(int newType) noexcept
+{
+    newType = std::clamp(newType, (int)lp24, (int)hp24);
+    if (newType != type)
+    {
+        type = newType;
+        dirty = true;
+    }
+}
+
+void Filter::setResonanceAndDrive(float resonance, float drive) noexcept
+{
+    const float r = std::isnan(resonance) ? 0.0f : std::clamp(resonance, 0.0f, 1.0f);
+    const float dr = std::isnan(drive) ? 0.0f : std::clamp(drive, 0.0f, 1.0f);
+    if (r == cachedReso && dr == cachedDrive)
+        return;
+    cachedReso = r;
+    cachedDrive = dr;
+
+    driveGain = 1.0f;
+    driveBias = 0.0f;
+    saturatedBias = 0.0f;
+    makeup = 1.0f;
+    inner = 0.0f;
+    if (dr > 0.0f)
+    {
+        driveGain = std::exp2(4.0f * dr);
+        // The bias makes the drive asymmetric (even partials); it is subtracted again after the clip.
+        driveBias = 0.18f * dr;
+        saturatedBias = softClip(driveBias);
+        makeup = std::pow(driveGain, -0.42f);
+        inner = 1.4f * dr + 0.35f;
+    }
+    const float q = minQ * std::pow(qSpan, r);
+    r1 = q > 0.1f ? 1.0f / q : 10.0f;
+    k = (3.0f - 2.0f * r) * ladderEdge * r * r;
+    kPlusOne = k + 1.0f;
+    hp24FirstDamping = hp24FirstSection;
+    hp24SecondDamping = (1.0f - 0.93f * r) * hp24SecondSection;
+    outputGain = driveGain > 1.0f ? makeup * 1.15f : 1.0f;
+    dirty = true;
+}
+
+void Filter::setCutoff(float cutoffHz, double sampleRate) noexcept
+{
+    const float fc = std::isnan(cutoffHz) ? 20.0f : std::clamp(cutoffHz, 20.0f, 20000.0f);
+    const double sr = sampleRate > 0.0 ? sampleRate : 44100.0;
+    if (fc != cachedCutoff || sr != cachedRate)
+    {
+        cachedCutoff = fc;
+        cachedRate = sr;
+        pendingG = (float)std::tan(pi * std::min(0.45 * sr, (double)fc) / sr);
+    }
+    if (pendingG != cachedG || dirty)
+    {
+        cachedG = pendingG;
+        dirty = false;
+        computeCoefficients();
+    }
+}
+
+void Filter::computeCoefficients() noexcept
+{
+    const float g = cachedG;
+    bigG = g / (1.0f + g);
+    oneOverOnePlusG = 1.0f / (1.0f + g);
+    const float r = type == hp24 ? hp24FirstDamping : r1;
+    a1 = 1.0f / (1.0f + g * (g + r));
+    a2 = g * a1;
+    a3 = g * a2;
+    b1 = 1.0f / (1.0f + g * (g + hp24SecondDamping));
+    b2 = g * b1;
+    b3 = g * b2;
+    gPow2 = bigG * bigG;
+    gPow3 = gPow2 * bigG;
+    ladderDenominator = 1.0f / (1.0f + k * gPow2 * gPow2);
+}
+
+void Filter::copyCoefficientsFrom(const Filter& o) noexcept
+{
+    type = o.type;
+    cachedReso = o.cachedReso;
+    cachedDrive = o.cachedDrive;
+    cachedG = o.cachedG;
+    dirty = o.dirty;
+    driveGain = o.driveGain;
+    driveBias = o.driveBias;
+    saturatedBias = o.saturatedBias;
+    makeup = o.makeup;
+    inner = o.inner;
+    k = o.k;
+    kPlusOne = o.kPlusOne;
+    r1 = o.r1;
+    hp24FirstDamping = o.hp24FirstDamping;
+    hp24SecondDamping = o.hp24SecondDamping;
+    bigG = o.bigG;
+    oneOverOnePlusG = o.oneOverOnePlusG;
+    a1 = o.a1;
+    a2 = o.a2;
+    a3 = o.a3;
+    b1 = o.b1;
+    b2 = o.b2;
+    b3 = o.b3;
+    cachedCutoff = o.cachedCutoff;
+    cachedRate = o.cachedRate;
+    pendingG = o.pendingG;
+    gPow2 = o.gPow2;
+    gPow3 = o.gPow3;
+    ladderDenominator = o.ladderDenominator;
+    outputGain = o.outputGain;
+}
+
+void Filter::reset() noexcept
+{
+    ic1 = ic2 = jc1 = jc2 = 0.0f;
+    s1 = s2 = s3 = s4 = 0.0f;
+}
+
+inline float Filter::svfSection(float x, float a1v, float a2v, float a3v, float& c1, float& c2, bool saturate,
+                                float& low) const noexcept
+{
+    const float d = x - c2;
+    float band = a1v * c1 + a2v * d;
+    low = c2 + a2v * c1 + a3v * d;
+    if (saturate)
+        band = softClip(band * inner) / inner;
+    c1 = 2.0f * band - c1;
+    c2 = 2.0f * low - c2;
+    return band;
+}
+
+float Filter::process(float x) noexcept
+{
+    if (type == lp24)
+    {
+        const float sigma = (gPow3 * s1 + gPow2 * s2 + bigG * s3 + s4) * oneOverOnePlusG;
+        const float u = softClip((kPlusOne * driveGain * x - k * sigma) * ladderDenominator);
+        const float y1 = onePole(u, s1);
+        const float y2 = onePole(y1, s2);
+        const float y3 = onePole(y2, s3);
+        return onePole(y3, s4) * outputGain;
+    }
+
+    if (driveGain > 1.0f)
+        x = (softClip(x * driveGain + driveBias) - saturatedBias) * makeup;
+
+    const bool saturate = inner > 0.0f;
+    float low = 0.0f;
+    switch (type)
+    {
+    case lp12:
+        svfSection(x, a1, a2, a3, ic1, ic2, saturate, low);
+        return low;
+    case bp12:
+        return svfSection(x, a1, a2, a3, ic1, ic2, saturate, low);
+    case hp12:
+    {
+        const float band = svfSection(x, a1, a2, a3, ic1, ic2, saturate, low);
+        return x - r1 * band - low;
+    }
+    default:
+    {
+        const float band = svfSection(x, a1, a2, a3, ic1, ic2, false, low);
+        const float h = x - hp24FirstDamping * band - low;
+        float low2 = 0.0f;
+        const float band2 = svfSection(h, b1, b2, b3, jc1, jc2, saturate, low2);
+        return h - hp24SecondDamping * band2 - low2;
+    }
+    }
+}
+
+float Filter::lineCutoff(float cutoff, float track, double lineHz, float motionFactor, float envAmount,
+                         float envLevel) noexcept
+{
+    const double tracked = std::pow(std::max(lineHz, 1.0e-3) / 261.63, (double)track);
+    const double swept = std::exp2(6.0 * (double)envAmount * (double)envLevel);
+    const double fc = (double)cutoff * tracked * (double)motionFactor * swept;
+    if (std::isnan(fc))
+        return 20.0f;
+    return (float)std::clamp(fc, 20.0, 20000.0);
+}
+
+} // namespace orvo

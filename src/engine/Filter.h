@@ -1,0 +1,111 @@
+#pragma once
+
+namespace orvo
+{
+
+/**
+    One channel of a line filter: a zero-delay-feedback four-pole ladder (LP 24) or a trapezoidal
+    state-variable filter (LP 12, BP 12, HP 12; HP 24 is two sections in series), with an
+    asymmetric pre-drive, makeup gain and a soft clip inside the loop.
+
+    Set-up once per chunk, in this order: setType(), setResonanceAndDrive(), setCutoff(). Each
+    recomputes only when its inputs changed (the tangent only when the cutoff or the rate moved).
+    process() is then pure multiply-adds plus at most two soft clips per sample.
+    The state survives type changes; reset() clears it.
+*/
+class Filter
+{
+public:
+    /** Filter types; the line's `filter` choice minus one (OFF is handled by the line). */
+    enum Type : int
+    {
+        lp24 = 0,
+        lp12 = 1,
+        bp12 = 2,
+        hp12 = 3,
+        hp24 = 4
+    };
+
+    /** Type 0 .. 4 (clamped). A change only marks the coefficients for recomputation. */
+    void setType(int newType) noexcept;
+
+    /** Resonance and drive, each clamped to 0 .. 1. */
+    void setResonanceAndDrive(float resonance, float drive) noexcept;
+
+    /** Cutoff in Hz (clamped to 20 .. 20000, then to 0.45 x the sample rate). */
+    void setCutoff(float cutoffHz, double sampleRate) noexcept;
+
+    /** Copies the coefficients (not the state) of another filter, for the second channel. */
+    void copyCoefficientsFrom(const Filter& other) noexcept;
+
+    float process(float x) noexcept;
+
+    /** Clears the state, keeps the coefficients. */
+    void reset() noexcept;
+
+    /** The soft clip x (x^2 + 27) / (9 x^2 + 27) of x clamped to -3 .. +3; reaches +-1 at +-3. */
+    static float softClip(float x) noexcept
+    {
+        x = x < -3.0f ? -3.0f : (x > 3.0f ? 3.0f : x);
+        const float x2 = x * x;
+        return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+    }
+
+    /** The line's cutoff: `cutoff` x (f / 261.63)^track x motion factor x 2^(6 env e), in 20 .. 20000 Hz. */
+    static float lineCutoff(float cutoff, float track, double lineHz, float motionFactor, float envAmount,
+                            float envLevel) noexcept;
+
+    int getType() const noexcept { return type; }
+    float getFeedback() const noexcept { return k; }
+    float getDamping() const noexcept { return r1; }
+    float getDriveGain() const noexcept { return driveGain; }
+    float getMakeup() const noexcept { return makeup; }
+    float getInnerAmount() const noexcept { return inner; }
+    float getG() const noexcept { return cachedG; }
+
+private:
+    void computeCoefficients() noexcept;
+    // One trapezoidal one-pole stage of the ladder.
+    float onePole(float in, float& s) const noexcept
+    {
+        const float v = (in - s) * bigG;
+        const float y = v + s;
+        s = y + v;
+        return y;
+    }
+    float svfSection(float x, float a1v, float a2v, float a3v, float& c1, float& c2, bool saturate,
+                     float& low) const noexcept;
+
+    int type = lp24;
+    float cachedReso = -1.0f;
+    float cachedDrive = -1.0f;
+    float cachedG = -1.0f;
+    bool dirty = true;
+
+    float driveGain = 1.0f;
+    float driveBias = 0.0f;
+    float saturatedBias = 0.0f;
+    float makeup = 1.0f;
+    float inner = 0.0f;
+    float k = 0.0f;
+    float kPlusOne = 1.0f;
+    float r1 = 1.414f;
+    float hp24FirstDamping = 1.0f;
+    float hp24SecondDamping = 1.0f;
+    float bigG = 0.0f;
+    float oneOverOnePlusG = 1.0f;
+    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    float b1 = 0.0f, b2 = 0.0f, b3 = 0.0f;
+    float ic1 = 0.0f, ic2 = 0.0f;
+    float jc1 = 0.0f, jc2 = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
+
+    // Inputs of the last tangent, so an unchanged cutoff costs no tan().
+    float cachedCutoff = -1.0f;
+    double cachedRate = -1.0;
+    float pendingG = 0.0f;
+    // Ladder helpers derived with the coefficients.
+    float gPow2 = 0.0f, gPow3 = 0.0f, ladderDenominator = 1.0f, outputGain = 1.0f;
+};
+
+} // namespace orvo

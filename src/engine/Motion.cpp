@@ -1,0 +1,204 @@
+#include "engine/Motion.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvo::kestil
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+int asIndex(float v) noexcept
+{
+    return (int)std::lrint(v);
+}
+
+// A uniform draw in 0 .. 1 that never reaches 1, so 2u - 1 stays inside -1 .. +1.
+float nextUniform(juce::Random& rng) noexcept
+{
+    const double u = (double)(uint32_t)rng.nextInt() / 4294967296.0;
+    return (float)std::min(u, 0.9999999);
+}
+
+// Parameter rows of mover m (0 = MOVE 1, 1 = MOVE 2): wave, rate, sync, div.
+int moverRow(int m, int offset) noexcept
+{
+    return pid::move1Wave + 4 * m + offset;
+}
+} // namespace
+
+float Mover::shape(int wave, double p) const noexcept
+{
+    switch (wave)
+    {
+    case movewave::sine:
+        return (float)std::sin(twoPi * p);
+    case movewave::tri:
+        return (float)(1.0 - 4.0 * std::abs(p - 0.5));
+    case movewave::ramp:
+        return (float)(2.0 * p - 1.0);
+    case movewave::square:
+        return p < 0.5 ? 1.0f : -1.0f;
+    case movewave::random:
+        return randomValue;
+    case movewave::drift:
+    default:
+    {
+        const double smooth = p * p * (3.0 - 2.0 * p);
+        return (float)(driftFrom + (driftTo - driftFrom) * smooth);
+    }
+    }
+}
+
+void Mover::advance(int wave, double cyclesPerSecond, int count, double sampleRate,
+                    juce::Random& rng) noexcept
+{
+    phase += cyclesPerSecond * (double)count / sampleRate;
+    if (phase >= 1.0)
+    {
+        phase -= std::floor(phase);
+        const float u1 = nextUniform(rng);
+        const float u2 = nextUniform(rng);
+        randomValue = 2.0f * u1 - 1.0f;
+        driftFrom = driftTo;
+        driftTo = juce::jlimit(-1.0f, 1.0f, driftTo + 0.9f * (2.0f * u2 - 1.0f));
+    }
+    output = shape(wave, phase);
+}
+
+Motion::Motion() noexcept
+{
+    resetResults(getDefaultValues());
+    spreadValue = 0.0f;
+    beatValue = 1.0f;
+}
+
+void Motion::resetResults(const ValueSet& values) noexcept
+{
+    spreadValue = values[pid::spread];
+    beatValue = values[pid::surfBeat];
+    densityValue = values[pid::surfDensity];
+    tarnishValue = values[pid::surfTarnish];
+    distanceValue = values[pid::surfDistance];
+    spaceOffsetValue = 0.0f;
+    rootFactorValue = 1.0;
+    levelFactor.fill(1.0f);
+    cutoffFactor.fill(1.0f);
+    characterOffset.fill(0.0f);
+    pitchFactor.fill(1.0f);
+}
+
+void Motion::applySlot(int target, float v) noexcept
+{
+    switch (target)
+    {
+    case mattarget::root:
+        rootFactorValue *= std::exp2((double)v);
+        return;
+    case mattarget::spread:
+        spreadValue += v;
+        return;
+    case mattarget::beat:
+        beatValue *= std::exp2(2.0f * v);
+        return;
+    case mattarget::density:
+        densityValue += v;
+        return;
+    case mattarget::tarnish:
+        tarnishValue += v;
+        return;
+    case mattarget::distance:
+        distanceValue += v;
+        return;
+    case mattarget::space:
+        spaceOffsetValue += 0.5f * v;
+        return;
+    default:
+        break;
+    }
+
+    if (target < mattarget::firstLineTarget || target >= mattarget::count)
+        return;
+    const auto line = (size_t)((target - mattarget::firstLineTarget) / 4);
+    switch ((target - mattarget::firstLineTarget) % 4)
+    {
+    case 0:
+        levelFactor[line] *= juce::jlimit(0.0f, 2.0f, 1.0f + v);
+        break;
+    case 1:
+        cutoffFactor[line] *= std::exp2(4.0f * v);
+        break;
+    case 2:
+        characterOffset[line] += 0.5f * v;
+        break;
+    default:
+        pitchFactor[line] *= std::exp2(v);
+        break;
+    }
+}
+
+void Motion::update(const ValueSet& values, const MotionGestures& gestures, double tempo, double sampleRate,
+                    int count, juce::Random& rng) noexcept
+{
+    resetResults(values);
+
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    const double beatsPerMinute = std::max(tempo, 20.0);
+    for (int m = 0; m < 2; ++m)
+    {
+        const int wave = juce::jlimit(0, 5, asIndex(values[(size_t)moverRow(m, 0)]));
+        double cyclesPerSecond =
+            values[(size_t)moverRow(m, 2)] >= 0.5f
+                ? beatsPerMinute / 60.0 / getSyncBeats(asIndex(values[(size_t)moverRow(m, 3)]))
+                : (double)values[(size_t)moverRow(m, 1)];
+        // A negative or broken rate would park the phase below 0 for good; hold the mover instead.
+        if (!(cyclesPerSecond > 0.0))
+            cyclesPerSecond = 0.0;
+        movers[(size_t)m].advance(wave, cyclesPerSecond, std::max(count, 0), rate, rng);
+    }
+
+    for (int k = 0; k < 6; ++k)
+    {
+        const int row = pid::mat1Src + 3 * k;
+        const int source = asIndex(values[(size_t)row]);
+        const int target = asIndex(values[(size_t)row + 1]);
+        const float amount = values[(size_t)row + 2];
+        if (source == matsource::off || target == mattarget::off || amount == 0.0f || !std::isfinite(amount))
+            continue;
+
+        float sourceValue = 0.0f;
+        switch (source)
+        {
+        case matsource::move1:
+            sourceValue = movers[0].output;
+            break;
+        case matsource::move2:
+            sourceValue = movers[1].output;
+            break;
+        case matsource::velocity:
+            sourceValue = gestures.velocity;
+            break;
+        case matsource::modWheel:
+            sourceValue = gestures.modWheel;
+            break;
+        case matsource::pressure:
+            sourceValue = gestures.pressure;
+            break;
+        case matsource::key:
+            sourceValue = gestures.keyPosition;
+            break;
+        default:
+            continue; // not a source of the list
+        }
+        applySlot(target, juce::jlimit(-1.0f, 1.0f, amount) * sourceValue);
+    }
+
+    spreadValue = juce::jlimit(-1.0f, 1.0f, spreadValue);
+    beatValue = juce::jlimit(0.0f, 8.0f, beatValue);
+    densityValue = juce::jlimit(-1.0f, 1.0f, densityValue);
+    tarnishValue = juce::jlimit(0.0f, 1.0f, tarnishValue);
+    distanceValue = juce::jlimit(0.0f, 1.0f, distanceValue);
+}
+
+} // namespace orvo::kestil

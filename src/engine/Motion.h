@@ -1,0 +1,157 @@
+#pragma once
+
+#include "params/KestilParams.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+namespace orvo::kestil
+{
+
+/** Wave shapes of a mover, in the order of the `move1_wave` / `move2_wave` choice list. */
+namespace movewave
+{
+enum : int
+{
+    sine = 0,
+    tri,
+    ramp,
+    square,
+    random,
+    drift
+};
+} // namespace movewave
+
+/** Sources of a matrix slot, in the order of the `matN_src` choice list. */
+namespace matsource
+{
+enum : int
+{
+    off = 0,
+    move1,
+    move2,
+    velocity,
+    modWheel,
+    pressure,
+    key
+};
+} // namespace matsource
+
+/** Targets of a matrix slot. From `firstLineTarget` on, four per line: LEVEL, CUTOFF, CHARACTER, PITCH. */
+namespace mattarget
+{
+enum : int
+{
+    off = 0,
+    root,
+    spread,
+    beat,
+    density,
+    tarnish,
+    distance,
+    space,
+    firstLineTarget = 8,
+    count = firstLineTarget + 4 * kNumLines
+};
+} // namespace mattarget
+
+/** One slow modulator. Its phase never resets: it runs from construction on. */
+struct Mover
+{
+    double phase = 0.0;
+    float output = 0.0f;
+    float randomValue = 0.0f;
+    float driftFrom = 0.0f;
+    float driftTo = 0.0f;
+
+    /** Moves the phase on by `count` samples at `cyclesPerSecond`; at every cycle start it draws the
+        next RANDOM step and DRIFT end point from `rng`. Then recomputes output for `wave`. */
+    void advance(int wave, double cyclesPerSecond, int count, double sampleRate, juce::Random& rng) noexcept;
+
+    /** The wave's value at phase p (0 <= p < 1) for this cycle's random draws, -1 .. +1. */
+    float shape(int wave, double p) const noexcept;
+};
+
+/** The player's gestures the matrix can route, as the engine keeps them. */
+struct MotionGestures
+{
+    float velocity = 1.0f;    // last note-on velocity, 0.05 .. 1
+    float modWheel = 0.0f;    // 0 .. 1
+    float pressure = 0.0f;    // 0 .. 1
+    float keyPosition = 0.0f; // -1 .. +1
+};
+
+/**
+    MOVE 1, MOVE 2 and the six-slot motion matrix, recomputed once per chunk, and the effective
+    surface values every other part of the engine reads instead of the raw parameters.
+
+    Readers (all on the audio thread, valid for the chunk being rendered):
+    - spread()      field bend, -1 .. +1 (use instead of values[pid::spread])
+    - beat()        twin beat scale, 0 .. 8 (instead of values[pid::surfBeat])
+    - density()     -1 .. +1 (instead of values[pid::surfDensity])
+    - tarnish()     0 .. 1 (instead of values[pid::surfTarnish]); the AIR level and the TARNISH stage
+    - distance()    0 .. 1 (instead of values[pid::surfDistance]); the DISTANCE stage, space level and room
+    - spaceOffset() added to the space level before its 0 .. 1 clamp
+    - rootFactor()  multiplies the root target (not clamped here: the glide clamps the target)
+    - lineLevelFactor(l)     multiplies line l's level, each slot contributing 0 .. 2
+    - lineCutoffFactor(l)    multiplies line l's filter cutoff (2^(4v): +-4 octaves per slot)
+    - lineCharacterOffset(l) added to line l's first CHARACTER knob (the reader clamps)
+    - linePitchFactor(l)     multiplies line l's frequency (2^v)
+    The per-line readers take a line index 0 .. 5 and answer the neutral value for any other index.
+*/
+class Motion
+{
+public:
+    Motion() noexcept;
+
+    /** One chunk of `count` samples: base values, both movers (MOVE 1 draws from rng before MOVE 2),
+        the six slots in order, then the clamps. `tempo` in beats per minute drives synced movers. */
+    void update(const ValueSet& values, const MotionGestures& gestures, double tempo, double sampleRate,
+                int count, juce::Random& rng) noexcept;
+
+    float spread() const noexcept { return spreadValue; }
+    float beat() const noexcept { return beatValue; }
+    float density() const noexcept { return densityValue; }
+    float tarnish() const noexcept { return tarnishValue; }
+    float distance() const noexcept { return distanceValue; }
+    float spaceOffset() const noexcept { return spaceOffsetValue; }
+    double rootFactor() const noexcept { return rootFactorValue; }
+
+    float lineLevelFactor(int line) const noexcept { return isLine(line) ? levelFactor[(size_t)line] : 1.0f; }
+    float lineCutoffFactor(int line) const noexcept
+    {
+        return isLine(line) ? cutoffFactor[(size_t)line] : 1.0f;
+    }
+    float lineCharacterOffset(int line) const noexcept
+    {
+        return isLine(line) ? characterOffset[(size_t)line] : 0.0f;
+    }
+    float linePitchFactor(int line) const noexcept { return isLine(line) ? pitchFactor[(size_t)line] : 1.0f; }
+
+    /** The movers' outputs of the last chunk, -1 .. +1. */
+    float move1() const noexcept { return movers[0].output; }
+    float move2() const noexcept { return movers[1].output; }
+    const Mover& mover(int index) const noexcept { return movers[index == 1 ? 1 : 0]; }
+
+private:
+    static bool isLine(int line) noexcept { return line >= 0 && line < kNumLines; }
+    void resetResults(const ValueSet& values) noexcept;
+    void applySlot(int target, float v) noexcept;
+
+    std::array<Mover, 2> movers;
+
+    float spreadValue = 0.0f;
+    float beatValue = 1.0f;
+    float densityValue = 0.0f;
+    float tarnishValue = 0.0f;
+    float distanceValue = 0.0f;
+    float spaceOffsetValue = 0.0f;
+    double rootFactorValue = 1.0;
+    std::array<float, kNumLines> levelFactor{};
+    std::array<float, kNumLines> cutoffFactor{};
+    std::array<float, kNumLines> characterOffset{};
+    std::array<float, kNumLines> pitchFactor{};
+};
+
+} // namespace orvo::kestil

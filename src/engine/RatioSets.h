@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace orvo::kestil
+{
+
+/** The ratio sets, in the order of the `ratio_set` choice list. */
+namespace ratioset
+{
+enum : int
+{
+    harmonic = 0,
+    undertone,
+    just,
+    septimal,
+    tritave,
+    bell,
+    bowl,
+    bar,
+    membrane,
+    prime,
+    golden,
+    count
+};
+} // namespace ratioset
+
+/** Places are numbered from 1; anything outside 1 .. 64 reads as the nearest end. */
+constexpr int kMinPlace = 1;
+constexpr int kMaxPlace = 64;
+
+/** A numerator / denominator pair of a fraction table. */
+struct Fraction
+{
+    int32_t numerator = 1;
+    int32_t denominator = 1;
+};
+
+int clampPlace(int place) noexcept;
+
+/** The ratio of `set` at `place` (clamped to 1 .. 64). An unknown set answers 1. Pure; any thread. */
+double getRatio(int set, int place) noexcept;
+
+/** The text the editor shows for that ratio ("9/4", "2.71", "12.0"). Never bent by SPREAD. */
+juce::String getRatioText(int set, int place);
+
+/** Reduced fraction text of a table set at `place`: one octave per pass through the table. */
+juce::String fractionText(const Fraction* table, int count, int place);
+
+/** SPREAD bends a ratio: r^(1 + 0.5 s), with s clamped to -1 .. +1 (0 leaves r as it is). */
+double bendRatio(double ratio, float spread) noexcept;
+
+/** getRatio bent by SPREAD. */
+inline double getBentRatio(int set, int place, float spread) noexcept
+{
+    return bendRatio(getRatio(set, place), spread);
+}
+
+/** The n-th prime counted from 2 (n clamped to 1 .. 64). */
+int nthPrime(int n) noexcept;
+
+} // namespace orvo::kestil

@@ -1,0 +1,187 @@
+#include "engine/KestilEngine.h"
+#include "engine/RatioSets.h"
+#include "engine/sources/LineSources.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvo::kestil
+{
+namespace
+{
+bool isOn(float v) noexcept
+{
+    return v >= 0.5f;
+}
+int asIndex(float v) noexcept
+{
+    return (int)std::lrint(v);
+}
+} // namespace
+
+void KestilEngine::renderLines(int start, int count) noexcept
+{
+    // Decaying filters, crackles and grain tails would otherwise crawl through denormals.
+    const juce::ScopedNoDenormals noDenormals;
+    count = std::clamp(count, 0, (int)chunkLength);
+    const bool bowlOn = isOn(values[pid::bowlOn]);
+    std::fill(bowlInput.begin(), bowlInput.end(), 0.0f);
+    lineFeed = MasterFeed{};
+    lineFeed.bowlInput = bowlInput.data();
+
+    float* const dry[2] = {dryBus.getWritePointer(0) + start, dryBus.getWritePointer(1) + start};
+    float* const echo[2] = {echoBus.getWritePointer(0) + start, echoBus.getWritePointer(1) + start};
+    float* const space[2] = {spaceBus.getWritePointer(0) + start, spaceBus.getWritePointer(1) + start};
+    const float fadePerSample = (float)(1.0 / (0.02 * sampleRate));
+
+    for (int l = 0; l < kNumLines; ++l)
+    {
+        auto& line = lines[(size_t)l];
+        auto& view = lineView[(size_t)l];
+        const auto param = [&](int s) { return values[(size_t)lineParam(l, s)]; };
+        const bool on = isOn(param(slot::on));
+
+        // A line that is off, faded out and rung out costs nothing.
+        if (!on && line.fade <= 0.0f && line.envelope.isIdle())
+        {
+            line.fade = 0.0f;
+            view.peak.store(0.0f, std::memory_order_relaxed);
+            view.activity.store(0.0f, std::memory_order_relaxed);
+            continue;
+        }
+
+        const LineChunk chunk = prepareLineChunk(l, count);
+        const int src = asIndex(param(slot::source));
+        const float levelParam = param(slot::level);
+        const float level = levelParam * motion.lineLevelFactor(l);
+        const float pan = param(slot::pan);
+        const float gainL = pan <= 0.0f ? 1.0f : 1.0f - pan;
+        const float gainR = pan >= 0.0f ? 1.0f : 1.0f + pan;
+        const float fadeStep = on ? fadePerSample : -fadePerSample;
+        const float scale = level * line.strikeVelocity * chunk.hearingGain;
+        const bool letsGoOnGate = line.lastPlay != playmode::drone;
+
+        // Running frequency, fade, gate and envelope first: none of them hears the source, so
+        // the source can then run its own tight loop over the chunk.
+        double frequency[chunkLength];
+        float envelope[chunkLength];
+        float gain[chunkLength];
+        for (int i = 0; i < count; ++i)
+        {
+            line.frequency *= chunk.frequencyStep;
+            frequency[i] = line.frequency;
+            line.fade = std::clamp(line.fade + fadeStep, 0.0f, 1.0f);
+            if (line.gate > 0 && --line.gate == 0 && letsGoOnGate)
+            {
+                line.envelope.letGo();
+                line.held = false;
+            }
+            envelope[i] = line.envelope.step();
+            gain[i] = envelope[i] * scale * line.fade;
+        }
+        if (count > 0)
+            line.frequency = chunk.frequency; // land exactly, whatever the rounding of the steps
+
+        float left[chunkLength];
+        float right[chunkLength];
+        SourceBlock block;
+        block.count = count;
+        block.sampleRate = sampleRate;
+        block.chunkFrequency = chunk.frequency;
+        block.frequency = frequency;
+        block.envelope = envelope;
+        block.left = left;
+        block.right = right;
+        block.twin = chunk.twinActive;
+        block.split = isOn(param(slot::split));
+        block.twinOffset = chunk.twinOffsetHz;
+        block.c1 = std::clamp(param(slot::charA) + motion.lineCharacterOffset(l), 0.0f, 1.0f);
+        block.c2 = param(slot::charB);
+        block.c3 = param(slot::charC);
+        block.density = effectiveDensity();
+
+        SourceExtras extras;
+        extras.above = lines[(size_t)((l + kNumLines - 1) % kNumLines)].lastOutput;
+        extras.reg = &line.noiseRegister;
+        if (src == source::particle)
+        {
+            auto& field = extras.particle;
+            field.ratioSet = asIndex(values[pid::ratioSet]);
+            field.place = std::max(1, asIndex(param(slot::ratio)));
+            field.spread = effectiveSpread();
+            field.locked = isOn(param(slot::lock));
+            field.unlockedScale =
+                rootHz *
+                std::exp2((double)asIndex(param(slot::octave)) + (double)param(slot::detune) / 1200.0) *
+                (double)motion.linePitchFactor(l);
+            field.placeRatio = getBentRatio(field.ratioSet, field.place, field.spread);
+        }
+
+        int born = 0;
+        {
+            RandomStream random(rng);
+            born = renderSource(src, line.sources, block, extras, random);
+        }
+        if (born > 0)
+            view.grains.fetch_add((uint32_t)born, std::memory_order_relaxed);
+
+        if (chunk.filterOn)
+        {
+            auto& filterL = line.filters[0];
+            auto& filterR = line.filters[1];
+            for (int i = 0; i < count; ++i)
+            {
+                left[i] = filterL.process(left[i]);
+                right[i] = filterR.process(right[i]);
+            }
+        }
+
+        float peak = 0.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            left[i] *= gain[i] * gainL;
+            right[i] *= gain[i] * gainR;
+            peak = std::max(peak, std::max(std::abs(left[i]), std::abs(right[i])));
+        }
+        if (count > 0)
+            line.lastOutput = 0.5f * (left[count - 1] + right[count - 1]);
+
+        // Sends.
+        const float echoSend = param(slot::echoSend);
+        const float spaceSend = param(slot::spaceSend);
+        for (int i = 0; i < count; ++i)
+        {
+            dry[0][i] += left[i];
+            dry[1][i] += right[i];
+            echo[0][i] += left[i] * echoSend;
+            echo[1][i] += right[i] * echoSend;
+            space[0][i] += left[i] * spaceSend;
+            space[1][i] += right[i] * spaceSend;
+        }
+
+        const float envelopeNow = line.envelope.output();
+        const float activity = envelopeNow * line.fade;
+        const float bowlSend = values[(size_t)(pid::aBowlSend + l)];
+        if (bowlOn && bowlSend > 0.0f)
+        {
+            for (int i = 0; i < count; ++i)
+                bowlInput[(size_t)i] += 0.5f * (left[i] + right[i]) * bowlSend;
+            if (levelParam > 0.0f)
+                lineFeed.bowDrive += bowlSend * activity;
+        }
+
+        view.peak.store(std::max(0.9f * view.peak.load(std::memory_order_relaxed), peak),
+                        std::memory_order_relaxed);
+        view.activity.store(activity, std::memory_order_relaxed);
+
+        // The sub sits under the lowest line that is on and audible; ties keep the earlier line.
+        if (on && levelParam > 0.0f && (lineFeed.lowestLine < 0 || chunk.frequency < lineFeed.lowestHz))
+        {
+            lineFeed.lowestLine = l;
+            lineFeed.lowestHz = chunk.frequency;
+            lineFeed.lowestEnvelope = activity;
+        }
+    }
+}
+
+} // namespace orvo::kestil

@@ -1,0 +1,254 @@
+#include "engine/master/Bowl.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvo::kestil
+{
+namespace
+{
+constexpr double pi = 3.141592653589793;
+constexpr int chunkLength = 32;
+
+bool isOn(float v) noexcept
+{
+    return v >= 0.5f;
+}
+
+float signedDraw(juce::Random& rng) noexcept
+{
+    return 2.0f * std::min(rng.nextFloat(), 0.9999999f) - 1.0f;
+}
+
+constexpr std::array<Bowl::Ratios, 9> tables{{
+    {0.5, 1.0, 1.183, 1.506, 2.0, 2.514, 2.662, 3.011, 4.166, 5.433, 6.796, 8.215, 9.65, 11.1, 12.6, 14.2},
+    {1.0, 2.71, 5.15, 8.18, 11.9, 16.2, 21.1, 26.6, 32.6, 39.2, 46.4, 54.1, 62.4, 71.2, 80.6, 90.5},
+    {1.0, 2.32, 4.25, 6.63, 9.38, 12.5, 16.0, 19.8, 24.0, 28.5, 33.3, 38.4, 43.9, 49.6, 55.7, 62.1},
+    {1.0, 2.756, 5.404, 8.933, 13.344, 18.64, 24.81, 31.87, 39.81, 48.62, 58.32, 68.9, 80.36, 92.69, 105.9,
+     120.0},
+    {0.36, 1.0, 1.66, 2.48, 3.46, 4.61, 5.92, 7.4, 9.04, 10.84, 12.8, 14.93, 17.21, 19.66, 22.27, 25.04},
+    {1.0, 2.5, 4.0, 5.0, 6.5, 8.5, 9.0, 10.0, 12.5, 13.0, 16.0, 17.0, 18.5, 20.0, 22.5, 25.0},
+    {1.0, 1.52, 2.0, 2.31, 2.89, 3.2, 3.71, 4.13, 4.58, 5.09, 5.47, 6.02, 6.51, 7.12, 7.67, 8.33},
+    {1.0, 1.593, 2.136, 2.296, 2.653, 2.918, 3.156, 3.501, 3.6, 3.652, 4.06, 4.154, 4.229, 4.601, 4.832,
+     4.903},
+    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+}};
+} // namespace
+
+const Bowl::Ratios& Bowl::partials(int body) noexcept
+{
+    return tables[(size_t)std::clamp(body, 0, (int)tables.size() - 1)];
+}
+
+void Bowl::prepare(double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    reset();
+}
+
+void Bowl::reset() noexcept
+{
+    slots.fill({});
+    partial.fill({});
+    partialHz.fill(0.0f);
+    fade = gain = gongGlide = bowNoise = 0.0f;
+    ringing.store(false, std::memory_order_relaxed);
+}
+
+bool Bowl::strike(const ValueSet& values, int line, float velocity) noexcept
+{
+    if (line < 0 || line >= kNumLines || !isOn(values[pid::bowlOn]) ||
+        !isOn(values[(size_t)lineParam(line, slot::on)]))
+        return false;
+    const float send = values[(size_t)(pid::aBowlSend + line)];
+    if (!(send > 0.0f))
+        return false;
+    if ((int)std::lrint(values[pid::bowlBody]) == gongBody)
+        gongGlide = 1.0f;
+    return queueStrike(send * velocity * values[(size_t)lineParam(line, slot::level)] * 2.0f);
+}
+
+bool Bowl::queueStrike(float amplitude) noexcept
+{
+    for (auto& s : slots)
+        if (s.countdown == 0)
+        {
+            s.amplitude = amplitude;
+            s.length = 0;
+            s.countdown = -1;
+            return true;
+        }
+    return false;
+}
+
+float Bowl::getPartialFrequency(int i) const noexcept
+{
+    if (i < 0 || i >= maxPartials || !partial[(size_t)i].active)
+        return 0.0f;
+    return partialHz[(size_t)i];
+}
+
+void Bowl::process(const ValueSet& values, const ChunkInput& input, juce::Random& rng, float* dryLeft,
+                   float* dryRight, float* spaceLeft, float* spaceRight, int numSamples) noexcept
+{
+    for (int offset = 0; offset < numSamples; offset += chunkLength)
+        processChunk(values, input, rng, dryLeft, dryRight, spaceLeft, spaceRight, offset,
+                     std::min(chunkLength, numSamples - offset));
+}
+
+void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::Random& rng, float* dryLeft,
+                        float* dryRight, float* spaceLeft, float* spaceRight, int offset, int n) noexcept
+{
+    const double sr = sampleRate;
+    const bool on = isOn(values[pid::bowlOn]);
+
+    // 1. On/off fade; an off bowl that has faded out keeps its state frozen.
+    fade += ((on ? 1.0f : 0.0f) - fade) * std::min(1.0f, (float)(n / (0.02 * sr)));
+    const float level = values[pid::bowlLevel];
+    const float gainStart = gain;
+    gain = 0.5f * level * fade;
+    if (!on && fade <= 0.0001f)
+    {
+        ringing.store(false, std::memory_order_relaxed);
+        return;
+    }
+
+    // 2. Fundamental.
+    const double f0 =
+        isOn(values[pid::bowlTuned]) ? input.rootHz * input.tunedRatio : (double)values[pid::bowlHz];
+
+    // 3. Modes, body and the GONG glide.
+    const int modes = std::clamp((int)std::lrint(values[pid::bowlModes]), 1, maxPartials);
+    const int body = (int)std::lrint(values[pid::bowlBody]);
+    const Ratios& t =
+        (body == fieldBody && input.fieldRatios != nullptr) ? *input.fieldRatios : partials(body);
+    const double gamma = body == gongBody ? 1.0 - 0.03 * gongGlide : 1.0;
+
+    // 4. Queued strikes start with the hammer's pulse length.
+    int pulse = (int)(0.006 * sr * std::pow(0.025, (double)std::clamp(values[pid::bowlHammer], 0.0f, 1.0f)));
+    if (pulse < 3)
+        pulse = 2;
+    for (auto& s : slots)
+        if (s.countdown == -1)
+            s.length = s.countdown = pulse;
+
+    // 5. Coefficients, once per chunk.
+    const double ringTime = values[pid::bowlDamp];
+    const double brightExp = 1.6 * values[pid::bowlBright] + 0.3;
+    const float doublet = values[pid::bowlDoublet];
+    const double position = 0.12 + 0.38 * values[pid::bowlPosition];
+    const float spread = values[pid::bowlSpread];
+    const double nyquistLimit = 0.45 * sr;
+    for (int i = 0; i < maxPartials; ++i)
+    {
+        auto& p = partial[(size_t)i];
+        const double fi = t[(size_t)i] * f0 * gamma;
+        if (i >= modes || !(fi > 15.0 && fi < nyquistLimit))
+        {
+            if (i >= modes)
+                p.y1 = p.y2 = p.d1 = p.d2 = 0.0f;
+            p.active = false;
+            partialHz[(size_t)i] = 0.0f;
+            continue;
+        }
+        const double ti =
+            std::max(0.01, ringTime * std::pow(t[0] / std::max(t[(size_t)i], 1.0e-6), brightExp));
+        const double r = std::exp(-6.9 / (ti * sr));
+        const double theta = 2.0 * pi * fi / sr;
+        const double f2 = std::min(fi * (1.0 + 0.004 * doublet * (i + 1)), nyquistLimit);
+        const double theta2 = 2.0 * pi * f2 / sr;
+        const double pos = std::abs(std::sin((i + 1) * pi * position)) / std::sqrt((double)(i + 1));
+        const double sinTheta = std::sin(theta);
+
+        p.coef = (float)(2.0 * r * std::cos(theta));
+        p.r2 = (float)(r * r);
+        p.coef2 = (float)(2.0 * r * std::cos(theta2));
+        p.position = (float)pos;
+        p.strikeGain = (float)(pos * sinTheta);
+        p.bowGain = (float)(pos * sinTheta * std::sqrt(2.0 * (1.0 - r)));
+        p.singGain = (float)(pos * 2.0 * (1.0 - r));
+        float pan = (0.7f * (float)i / (float)modes + 0.3f) * spread;
+        if ((i & 1) == 0)
+            pan = -pan;
+        pan = std::clamp(pan, -1.0f, 1.0f);
+        p.panLeft = std::sqrt((1.0f - pan) * 0.5f);
+        p.panRight = std::sqrt((1.0f + pan) * 0.5f);
+        p.active = true;
+        partialHz[(size_t)i] = (float)fi;
+    }
+
+    // 6. Excitations for the chunk, then each partial runs through the whole chunk.
+    float strikeIn[chunkLength];
+    float bowIn[chunkLength];
+    float singIn[chunkLength];
+    float outL[chunkLength] = {};
+    float outR[chunkLength] = {};
+
+    const float bowCoef = (float)(1.0 - std::exp(-2.0 * pi * 2500.0 / sr));
+    const float bowScale = std::min(1.0f, std::max(0.0f, input.bowDrive)) * values[pid::bowlBow] * 3.0f;
+    const float sing = values[pid::bowlSing];
+    for (int s = 0; s < n; ++s)
+    {
+        float e = 0.0f;
+        for (auto& slot : slots)
+            if (slot.countdown > 0)
+            {
+                e += slot.amplitude * (float)std::sin(pi * ((double)(slot.length - slot.countdown) + 0.5) /
+                                                      (double)slot.length);
+                --slot.countdown;
+            }
+        strikeIn[s] = e;
+
+        bowNoise += (signedDraw(rng) - bowNoise) * bowCoef;
+        bowIn[s] = bowNoise * bowScale;
+        singIn[s] = input.sing != nullptr ? input.sing[offset + s] * sing : 0.0f;
+    }
+
+    const float mixPartner = 0.5f * std::clamp(doublet, 0.0f, 1.0f);
+    for (auto& p : partial)
+    {
+        if (!p.active)
+            continue;
+        float y1 = p.y1, y2 = p.y2, d1 = p.d1, d2 = p.d2;
+        for (int s = 0; s < n; ++s)
+        {
+            const float u = p.strikeGain * strikeIn[s] + p.bowGain * bowIn[s] + p.singGain * singIn[s];
+            const float y = u + p.coef * y1 - p.r2 * y2;
+            const float d = u + p.coef2 * d1 - p.r2 * d2;
+            y2 = y1;
+            y1 = y;
+            d2 = d1;
+            d1 = d;
+            const float out = y + mixPartner * (d - y);
+            outL[s] += out * p.panLeft;
+            outR[s] += out * p.panRight;
+        }
+        p.y1 = y1;
+        p.y2 = y2;
+        p.d1 = d1;
+        p.d2 = d2;
+    }
+
+    // The level and the fade move across the chunk instead of stepping at its start.
+    const float space = values[pid::bowlSpace];
+    const float gainStep = (gain - gainStart) / (float)n;
+    bool heard = false;
+    for (int s = 0; s < n; ++s)
+    {
+        const float g = gainStart + gainStep * (float)(s + 1);
+        const float l = outL[s] * g;
+        const float r = outR[s] * g;
+        const int k = offset + s;
+        dryLeft[k] += l;
+        dryRight[k] += r;
+        spaceLeft[k] += l * space;
+        spaceRight[k] += r * space;
+        heard = heard || std::abs(l) > 1.0e-6f || std::abs(r) > 1.0e-6f;
+    }
+    ringing.store(heard, std::memory_order_relaxed);
+
+    // 7. A struck gong starts flat and rises to pitch.
+    gongGlide *= (float)std::exp(-n / (0.4 * sr));
+}
+
+} // namespace orvo::kestil

@@ -1,0 +1,244 @@
+#include "engine/master/Break.h"
+
+#include "engine/master/SoftCurve.h"
+#include "params/KestilParams.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvo::kestil
+{
+namespace
+{
+double rms(const float* x, int n) noexcept
+{
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += (double)x[i] * (double)x[i];
+    return std::sqrt(sum / n);
+}
+} // namespace
+
+void Break::prepare(const StageSpec& spec)
+{
+    rate = spec.sampleRate;
+    maxBlock = spec.maxBlock;
+    delayLength = (int)(2.1 * rate) + 4;
+    stutterLength = std::max(64, (int)(8.5 * rate));
+    for (auto& c : channels)
+    {
+        c.delayLine.assign((size_t)delayLength, 0.0f);
+        c.stutterBuffer.assign((size_t)stutterLength, 0.0f);
+    }
+    for (auto& c : clean)
+        c.assign((size_t)std::max(1, maxBlock), 0.0f);
+    reset();
+}
+
+void Break::reset() noexcept
+{
+    delayTime = -1.0;
+    holdPhase = 0.0;
+    delayWrite = stutterWrite = 0;
+    sliceLength = 16;
+    sliceStart = sliceOffset = stutterLeft = 0;
+    lastBeat = -1;
+    rng.setSeed(seed);
+    mix = 0.0f;
+    for (auto& c : channels)
+    {
+        std::fill(c.delayLine.begin(), c.delayLine.end(), 0.0f);
+        std::fill(c.stutterBuffer.begin(), c.stutterBuffer.end(), 0.0f);
+        c.held = c.low = c.dcIn = c.dcOut = 0.0f;
+    }
+    for (auto& c : clean)
+        std::fill(c.begin(), c.end(), 0.0f);
+}
+
+void Break::process(const Buses& buses, const Settings& s) noexcept
+{
+    const int n = std::min(buses.numSamples, maxBlock);
+    if (n <= 0 || channels[0].delayLine.empty())
+        return;
+
+    const float target = s.on ? s.mix : 0.0f;
+    mix += (target - mix) * (float)std::min(1.0, n / (0.03 * rate));
+    // Land on the target: a fade that only creeps toward it would leave a trace of the clean
+    // signal under a fully broken one, and keep a switched-off stage running for longer.
+    if (std::abs(target - mix) < 1.0e-6f)
+        mix = target;
+    if (mix <= 0.0001f)
+        return;
+
+    for (int ch = 0; ch < 2; ++ch)
+        std::copy(buses.dry[ch], buses.dry[ch] + n, clean[ch].begin());
+
+    // Settings for the block.
+    const float fb = std::clamp(s.feedback, 0.0f, 1.2f);
+    const bool feedbackOn = fb > 0.0001f;
+    const double delayTarget = std::clamp((double)s.timeMs * 0.001 * rate, 2.0, (double)delayLength - 4.0);
+    if (delayTime < 0.0)
+        delayTime = delayTarget;
+    const double glide = 1.0 - std::exp(-1.0 / (0.03 * rate));
+    const float lowCoeff = (float)(1.0 - std::exp(-2.0 * juce::MathConstants<double>::pi * 9000.0 / rate));
+    const float dcPole = (float)(1.0 - 2.0 * juce::MathConstants<double>::pi * 12.0 / rate);
+
+    const bool foldOn = s.fold > 0.0001f;
+    const float foldGain = 1.0f + 7.0f * s.fold;
+    const float foldBlend = std::min(1.0f, 3.0f * s.fold);
+
+    const bool bitsOn = s.bits < 23.95f;
+    const float levels = std::pow(2.0f, std::clamp(s.bits, 1.0f, 24.0f) - 1.0f);
+
+    const bool reducerOn = 0.999 * rate > (double)s.rateHz;
+    const double holdFrequency = s.rateHz < 200.0f ? 200.0 : std::min(rate, (double)s.rateHz);
+    const double holdStep = holdFrequency / rate;
+
+    const double bps = buses.beatsPerSample;
+    const bool stutterOn = s.stutter > 0.0001f && bps > 0.0;
+    const double sliceBeats = getSyncBeats(s.slice) / std::max(bps, 0.000000001);
+    const int sliceSamples = (int)std::min(sliceBeats, (double)stutterLength);
+    const int blockSlice = sliceSamples < 16 ? 16 : std::min(sliceSamples, stutterLength / 2);
+    const int beatSamples = bps > 0.0 ? (int)std::min(1.0 / bps, (double)stutterLength) : 0;
+    const int stutterDuration = std::max(2 * blockSlice, beatSamples);
+    const int crossFade = std::min((int)(0.002 * rate), blockSlice / 4);
+    const float wetShare = std::clamp(mix, 0.0f, 1.0f);
+    // x + (wet - x) rounds; at full mix the broken sample is taken as it is.
+    const bool fullyWet = wetShare >= 1.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (stutterOn)
+        {
+            const auto beat = (juce::int64)std::floor(buses.startBeat + i * bps);
+            if (beat != lastBeat)
+            {
+                if (lastBeat >= 0)
+                {
+                    const float u = std::min(0.9999999f, rng.nextFloat());
+                    if (s.stutter > u)
+                    {
+                        // Catch the slice that has just played.
+                        sliceLength = blockSlice;
+                        sliceStart = (stutterWrite - sliceLength + stutterLength) % stutterLength;
+                        sliceOffset = 0;
+                        stutterLeft = stutterDuration;
+                    }
+                }
+                lastBeat = beat;
+            }
+        }
+        else
+        {
+            stutterLeft = 0;
+        }
+
+        if (feedbackOn)
+            delayTime += (delayTarget - delayTime) * glide;
+
+        bool tick = false;
+        if (reducerOn)
+        {
+            holdPhase += holdStep;
+            tick = holdPhase >= 1.0;
+            holdPhase -= std::floor(holdPhase);
+        }
+
+        const int k = stutterLeft > 0 ? sliceOffset % sliceLength : 0;
+        float envelope = 1.0f;
+        if (stutterLeft > 0 && crossFade > 0)
+            envelope = std::min(1.0f, (float)std::min(sliceLength - 1 - k, k) / (float)crossFade);
+        const int stutterRead = (sliceStart + k) % stutterLength;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            Channel& c = channels[ch];
+            const float x = buses.dry[ch][i];
+            float out = x;
+
+            if (feedbackOn)
+            {
+                double position = (double)delayWrite - delayTime;
+                while (position < 0.0)
+                    position += delayLength;
+                const int j = (int)position;
+                const float t = (float)(position - j);
+                const int jn = j + 1 >= delayLength ? 0 : j + 1;
+                const float d =
+                    c.delayLine[(size_t)j] + (c.delayLine[(size_t)jn] - c.delayLine[(size_t)j]) * t;
+                c.low += (d - c.low) * lowCoeff;
+                const float y = c.low - c.dcIn + dcPole * c.dcOut;
+                c.dcIn = c.low;
+                c.dcOut = y;
+                // Both the loop and the output pass the soft ceiling, so even 120 % stays bounded.
+                const float w = x + fb * softCurve(y);
+                c.delayLine[(size_t)delayWrite] = w;
+                out = softCurve(0.7f * w) / 0.7f;
+            }
+            else
+            {
+                c.delayLine[(size_t)delayWrite] = 0.0f;
+            }
+
+            if (foldOn)
+            {
+                const float z = foldGain * out;
+                const float h = (z + 1.0f) * 0.25f;
+                const float tri = 4.0f * std::abs(h - std::floor(h + 0.5f)) - 1.0f;
+                out += (0.8f * tri - out) * foldBlend;
+            }
+
+            if (reducerOn)
+            {
+                if (tick)
+                    c.held = out;
+                else
+                    out = c.held;
+            }
+
+            if (bitsOn)
+                out = std::round(out * levels) / levels;
+
+            c.stutterBuffer[(size_t)stutterWrite] = out;
+
+            const float wet = stutterLeft > 0 ? envelope * c.stutterBuffer[(size_t)stutterRead] : out;
+            buses.dry[ch][i] = fullyWet ? wet : x + (wet - x) * wetShare;
+        }
+
+        if (++delayWrite >= delayLength)
+            delayWrite = 0;
+        if (++stutterWrite >= stutterLength)
+            stutterWrite = 0;
+        if (stutterLeft > 0)
+        {
+            ++sliceOffset;
+            --stutterLeft;
+        }
+    }
+
+    // The sends were taken before the break: give them the broken difference at their own level.
+    const double dryLevel = 0.5 * (rms(clean[0].data(), n) + rms(clean[1].data(), n)) + 0.000000001;
+    auto share = [&](float* const* send)
+    {
+        if (send[0] == nullptr || send[1] == nullptr)
+            return 0.0f;
+        return (float)std::min(2.0, 0.5 * (rms(send[0], n) + rms(send[1], n)) / dryLevel);
+    };
+    const float echoShare = share(buses.echoSend);
+    const float spaceShare = share(buses.spaceSend);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* broken = buses.dry[ch];
+        const float* before = clean[ch].data();
+        for (int i = 0; i < n; ++i)
+        {
+            const float diff = broken[i] - before[i];
+            if (echoShare > 0.0f)
+                buses.echoSend[ch][i] += diff * echoShare;
+            if (spaceShare > 0.0f)
+                buses.spaceSend[ch][i] += diff * spaceShare;
+        }
+    }
+}
+
+} // namespace orvo::kestil

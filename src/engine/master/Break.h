@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engine/master/StageSpec.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace orvo::kestil
+{
+
+/** BREAK: feedback loop, fold, bits, rate reduction and a tempo-synced stutter on the dry mix. */
+class Break
+{
+public:
+    struct Settings
+    {
+        bool on = false;
+        float feedback = 0.0f;   // 0 .. 1.2
+        float timeMs = 30.0f;    // 0.05 .. 2000
+        float fold = 0.0f;       // 0 .. 1
+        float bits = 24.0f;      // 1 .. 24
+        float rateHz = 48000.0f; // 200 .. 48000
+        float stutter = 0.0f;    // 0 .. 1, chance per beat
+        int slice = 4;           // a sync choice
+        float mix = 1.0f;        // 0 .. 1
+    };
+
+    /** One block: the dry bus is broken in place and the sends get the broken difference. */
+    struct Buses
+    {
+        float* dry[2] = {nullptr, nullptr};
+        float* echoSend[2] = {nullptr, nullptr};
+        float* spaceSend[2] = {nullptr, nullptr};
+        int numSamples = 0;
+        double startBeat = 0.0;
+        double beatsPerSample = 0.0;
+    };
+
+    static constexpr int seed = 46314;
+
+    /** Sizes the 2.1 s feedback lines, the 8.5 s stutter buffers and the block copy. */
+    void prepare(const StageSpec& spec);
+    void reset() noexcept;
+
+    void process(const Buses& buses, const Settings& settings) noexcept;
+
+    float getMix() const noexcept { return mix; }
+    bool isStuttering() const noexcept { return stutterLeft > 0; }
+
+private:
+    struct Channel
+    {
+        std::vector<float> delayLine;
+        std::vector<float> stutterBuffer;
+        float held = 0.0f;
+        float low = 0.0f;
+        float dcIn = 0.0f;
+        float dcOut = 0.0f;
+    };
+
+    double rate = 48000.0;
+    int maxBlock = 0;
+    double delayTime = -1.0;
+    double holdPhase = 0.0;
+    int delayLength = 4;
+    int stutterLength = 1;
+    int delayWrite = 0;
+    int stutterWrite = 0;
+    int sliceLength = 16;
+    int sliceStart = 0;
+    int sliceOffset = 0;
+    int stutterLeft = 0;
+    juce::int64 lastBeat = -1;
+    juce::Random rng{seed};
+    Channel channels[2];
+    float mix = 0.0f;
+    std::vector<float> clean[2];
+};
+
+} // namespace orvo::kestil

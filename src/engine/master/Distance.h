@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/master/StageSpec.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace orvo::kestil
+{
+
+/**
+    DISTANCE: the farther the listener stands, the more of the dry mix goes to the room and the darker
+    and quieter the direct sound gets. Keeps one low-pass state per channel across blocks.
+*/
+class Distance
+{
+public:
+    void prepare(const StageSpec& spec) noexcept;
+    void reset() noexcept;
+
+    /** `distance` is the effective DISTANCE (0 .. 1). Adds 0.8 x distance of the dry bus to the space
+        send, then darkens the dry bus in place. */
+    void process(juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& spaceSend, int numSamples,
+                 float distance) noexcept;
+
+    /** Corner of the darkening low-pass at a distance, in Hz (20 kHz near, 2.4 kHz at 1). */
+    static double cornerHz(double distance, double sampleRate) noexcept;
+
+private:
+    double sampleRate = 44100.0;
+    float low[2] = {0.0f, 0.0f};
+};
+
+} // namespace orvo::kestil

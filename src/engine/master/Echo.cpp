@@ -1,0 +1,192 @@
+#include "engine/master/Echo.h"
+
+#include "engine/master/SoftCurve.h"
+#include "params/KestilParams.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <juce_core/juce_core.h>
+
+namespace orvo::kestil
+{
+namespace
+{
+constexpr double twoPi = 2.0 * juce::MathConstants<double>::pi;
+
+struct KindShape
+{
+    double glideSeconds;
+    float lowCutHz;
+    bool dark;
+    float wobbleScale; // times echo_wow; 0 = no wobble
+    float drive;
+};
+
+constexpr KindShape shapes[4] = {
+    {0.12, 90.0f, false, 1.0f, 1.1f},  // TAPE
+    {0.01, 30.0f, false, 0.0f, 1.1f},  // DIGITAL
+    {0.12, 140.0f, true, 0.35f, 1.8f}, // BUCKET
+    {0.12, 90.0f, false, 0.0f, 1.1f},  // REVERSE
+};
+
+double fraction(double x) noexcept
+{
+    return x - std::floor(x);
+}
+} // namespace
+
+void Echo::prepare(const StageSpec& spec)
+{
+    rate = spec.sampleRate;
+    lineLength = (int)(4.0 * rate) + 16;
+    lineLeft.assign((size_t)lineLength, 0.0f);
+    lineRight.assign((size_t)lineLength, 0.0f);
+    reset();
+}
+
+void Echo::reset() noexcept
+{
+    clearState();
+    lastKind = tape;
+}
+
+void Echo::clearState() noexcept
+{
+    std::fill(lineLeft.begin(), lineLeft.end(), 0.0f);
+    std::fill(lineRight.begin(), lineRight.end(), 0.0f);
+    writeIndex = 0;
+    delay = 0.0;
+    wowPhase = flutterPhase = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        toneLow[ch] = darkLow[ch] = lowCut[ch] = 0.0f;
+    reversePhase = 0.0;
+}
+
+float Echo::read(const std::vector<float>& line, double position) const noexcept
+{
+    // Catmull-Rom through the four samples around the position.
+    const double len = (double)lineLength;
+    while (position < 0.0)
+        position += len;
+    const double whole = std::floor(position);
+    const float t = (float)(position - whole);
+    int j = (int)whole % lineLength;
+    const int jm = j == 0 ? lineLength - 1 : j - 1;
+    const int j1 = j + 1 >= lineLength ? j + 1 - lineLength : j + 1;
+    const int j2 = j1 + 1 >= lineLength ? j1 + 1 - lineLength : j1 + 1;
+    const float xm = line[(size_t)jm], x0 = line[(size_t)j], x1 = line[(size_t)j1], x2 = line[(size_t)j2];
+    return x0 + t * (0.5f * (x1 - xm) + t * ((xm - 2.5f * x0 + 2.0f * x1 - 0.5f * x2) +
+                                             t * (0.5f * (x2 - xm) + 1.5f * (x0 - x1))));
+}
+
+void Echo::process(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
+                   int numSamples, const Settings& s, float mix) noexcept
+{
+    if (numSamples <= 0 || lineLeft.empty())
+        return;
+
+    // A new character starts from empty lines: old repeats would sound wrong through it.
+    const int kind = std::clamp(s.kind, 0, 3);
+    if (kind != lastKind)
+    {
+        lastKind = kind;
+        clearState();
+    }
+    const KindShape& shape = shapes[kind];
+    const bool isReverse = kind == reverse;
+
+    const double len = (double)lineLength;
+    const double beats = getSyncBeats(s.division);
+    const double longest = isReverse ? 0.5 * len - 8.0 : len - 8.0;
+    const double target = std::max(1.0, std::min(beats * 60.0 / std::max(s.tempo, 20.0) * rate, longest));
+    if (delay <= 0.0)
+        delay = target;
+
+    const double glide = 1.0 - std::exp(-1.0 / (shape.glideSeconds * rate));
+    double fc = 500.0 * std::pow(24.0, (double)s.tone);
+    if (kind == bucket)
+        fc = std::min(3000.0, fc);
+    fc = std::clamp(fc, 200.0, 16000.0);
+    const float a = (float)(1.0 - std::exp(-twoPi * fc / rate));
+    const float b = (float)(1.0 - std::exp(-twoPi * (double)shape.lowCutHz / rate));
+
+    const float fb = std::clamp(s.feedback, 0.0f, 1.05f);
+    const bool clean = kind == digital && fb <= 1.0f;
+    const float k = shape.drive;
+
+    const double wobble = (double)shape.wobbleScale * std::clamp((double)s.wow, 0.0, 1.0);
+    const double wowDepth = 0.0035 * rate * wobble;
+    const double flutterDepth = 0.0006 * rate * wobble;
+    const double wowStep = (kind == bucket ? 0.9 : 0.55) / rate;
+    const double flutterStep = 6.3 / rate;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        delay += (target - delay) * glide;
+
+        float readL = 0.0f, readR = 0.0f;
+        if (isReverse)
+        {
+            // Two backward grains, half a grain apart; their triangle windows sum to 1.
+            const double grain = std::max(delay, 64.0);
+            for (double q : {fraction(reversePhase), fraction(reversePhase + 0.5)})
+            {
+                const double distance = std::clamp(2.0 * q * grain + 1.0, 1.0, len - 8.0);
+                const float window = (float)(1.0 - std::abs(2.0 * q - 1.0));
+                const double position = (double)writeIndex - distance;
+                readL += window * read(lineLeft, position);
+                readR += window * read(lineRight, position);
+            }
+            reversePhase = fraction(reversePhase + 1.0 / grain);
+        }
+        else
+        {
+            double distance = delay;
+            if (wobble > 0.0)
+                distance +=
+                    std::sin(twoPi * wowPhase) * wowDepth + std::sin(twoPi * flutterPhase) * flutterDepth;
+            distance = std::clamp(distance, 1.0, len - 8.0);
+            const double position = (double)writeIndex - distance;
+            readL = read(lineLeft, position);
+            readR = read(lineRight, position);
+        }
+
+        // Only what is fed back is filtered, so every repeat is darker than the last.
+        float feed[2], wet[2];
+        const float reads[2] = {readL, readR};
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float u = toneLow[ch] += (reads[ch] - toneLow[ch]) * a;
+            if (shape.dark)
+                u = darkLow[ch] += (u - darkLow[ch]) * a;
+            lowCut[ch] += (u - lowCut[ch]) * b;
+            const float h = u - lowCut[ch];
+            float f = fb * h;
+            f = clean ? std::clamp(f, -2.0f, 2.0f) : softCurve(f * k) / k;
+            feed[ch] = f;
+            wet[ch] = shape.dark ? h : reads[ch];
+        }
+
+        if (s.pingPong)
+        {
+            lineLeft[(size_t)writeIndex] = 0.5f * (sendLeft[i] + sendRight[i]) + feed[1];
+            lineRight[(size_t)writeIndex] = feed[0];
+        }
+        else
+        {
+            lineLeft[(size_t)writeIndex] = sendLeft[i] + feed[0];
+            lineRight[(size_t)writeIndex] = sendRight[i] + feed[1];
+        }
+
+        wowPhase = fraction(wowPhase + wowStep);
+        flutterPhase = fraction(flutterPhase + flutterStep);
+        if (++writeIndex >= lineLength)
+            writeIndex = 0;
+
+        outLeft[i] += wet[0] * mix;
+        outRight[i] += wet[1] * mix;
+    }
+}
+
+} // namespace orvo::kestil

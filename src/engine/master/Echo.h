@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/master/StageSpec.h"
+
+#include <vector>
+
+namespace orvo::kestil
+{
+
+/** ECHO: a stereo delay in the song's tempo with four characters and a ping pong. */
+class Echo
+{
+public:
+    enum Kind
+    {
+        tape = 0,
+        digital,
+        bucket,
+        reverse
+    };
+
+    struct Settings
+    {
+        int kind = digital;    // 0 .. 3
+        int division = 11;     // a sync choice
+        float feedback = 0.4f; // 0 .. 1.05
+        float tone = 0.55f;    // 0 .. 1
+        float wow = 0.05f;     // 0 .. 1
+        bool pingPong = true;
+        double tempo = 120.0; // beats per minute
+    };
+
+    /** Sizes both lines to 4 s (plus a margin) and clears everything. */
+    void prepare(const StageSpec& spec);
+    void reset() noexcept;
+
+    /** Reads the echo sends and adds the wet signal, scaled by mix, to the outputs. */
+    void process(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
+                 int numSamples, const Settings& settings, float mix) noexcept;
+
+    int getLineLength() const noexcept { return lineLength; }
+    /** The delay in use (after its glide), in samples. */
+    double getDelaySamples() const noexcept { return delay; }
+
+private:
+    void clearState() noexcept;
+    float read(const std::vector<float>& line, double position) const noexcept;
+
+    double rate = 44100.0;
+    int lineLength = 16;
+    std::vector<float> lineLeft, lineRight;
+    int writeIndex = 0;
+    double delay = 0.0;
+    double wowPhase = 0.0, flutterPhase = 0.0;
+    float toneLow[2] = {0.0f, 0.0f};
+    float darkLow[2] = {0.0f, 0.0f};
+    float lowCut[2] = {0.0f, 0.0f};
+    double reversePhase = 0.0;
+    int lastKind = tape;
+};
+
+} // namespace orvo::kestil

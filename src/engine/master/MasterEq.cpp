@@ -1,0 +1,202 @@
+#include "engine/master/MasterEq.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <juce_core/juce_core.h>
+
+namespace orvo::kestil
+{
+namespace
+{
+enum BandIndex
+{
+    lowCutBand = 0,
+    lowShelfBand,
+    midBand,
+    highShelfBand,
+    highCutBand
+};
+
+struct Coefficients
+{
+    double b0, b1, b2, a0, a1, a2;
+};
+
+Coefficients highPass(double w0, double alpha)
+{
+    const double cs = std::cos(w0);
+    return {(1.0 + cs) * 0.5, -(1.0 + cs), (1.0 + cs) * 0.5, 1.0 + alpha, -2.0 * cs, 1.0 - alpha};
+}
+
+Coefficients lowPass(double w0, double alpha)
+{
+    const double cs = std::cos(w0);
+    return {(1.0 - cs) * 0.5, 1.0 - cs, (1.0 - cs) * 0.5, 1.0 + alpha, -2.0 * cs, 1.0 - alpha};
+}
+
+Coefficients lowShelf(double w0, double gainDb)
+{
+    const double a = std::pow(10.0, gainDb / 40.0);
+    const double cs = std::cos(w0);
+    const double beta = 2.0 * std::sqrt(a) * std::sin(w0) * 0.5 * std::sqrt(2.0);
+    return {a * ((a + 1.0) - (a - 1.0) * cs + beta), 2.0 * a * ((a - 1.0) - (a + 1.0) * cs),
+            a * ((a + 1.0) - (a - 1.0) * cs - beta), (a + 1.0) + (a - 1.0) * cs + beta,
+            -2.0 * ((a - 1.0) + (a + 1.0) * cs),     (a + 1.0) + (a - 1.0) * cs - beta};
+}
+
+Coefficients highShelf(double w0, double gainDb)
+{
+    const double a = std::pow(10.0, gainDb / 40.0);
+    const double cs = std::cos(w0);
+    const double beta = 2.0 * std::sqrt(a) * std::sin(w0) * 0.5 * std::sqrt(2.0);
+    return {a * ((a + 1.0) + (a - 1.0) * cs + beta), -2.0 * a * ((a - 1.0) + (a + 1.0) * cs),
+            a * ((a + 1.0) + (a - 1.0) * cs - beta), (a + 1.0) - (a - 1.0) * cs + beta,
+            2.0 * ((a - 1.0) - (a + 1.0) * cs),      (a + 1.0) - (a - 1.0) * cs - beta};
+}
+
+Coefficients bell(double w0, double gainDb)
+{
+    const double a = std::pow(10.0, gainDb / 40.0);
+    const double cs = std::cos(w0);
+    const double alpha = std::sin(w0) / 1.8;
+    return {1.0 + alpha * a, -2.0 * cs, 1.0 - alpha * a, 1.0 + alpha / a, -2.0 * cs, 1.0 - alpha / a};
+}
+} // namespace
+
+void MasterEq::Band::clearState() noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+        x1[ch] = x2[ch] = y1[ch] = y2[ch] = 0.0f;
+}
+
+void MasterEq::Band::run(float* left, float* right, int numSamples) noexcept
+{
+    float* channels[2] = {left, right};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* x = channels[ch];
+        float px1 = x1[ch], px2 = x2[ch], py1 = y1[ch], py2 = y2[ch];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float in = x[i];
+            const float out = b0 * in + b1 * px1 + b2 * px2 - a1 * py1 - a2 * py2;
+            px2 = px1;
+            px1 = in;
+            py2 = py1;
+            py1 = out;
+            x[i] = out;
+        }
+        x1[ch] = px1;
+        x2[ch] = px2;
+        y1[ch] = py1;
+        y2[ch] = py2;
+    }
+}
+
+void MasterEq::prepare(const StageSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    reset();
+}
+
+void MasterEq::reset() noexcept
+{
+    mix = 0.0f;
+    smooth = {20.0f, 0.0f, 0.0f, 1000.0f, 0.0f, 20000.0f};
+    first = true;
+    for (auto& band : bands)
+    {
+        band = Band{};
+    }
+}
+
+void MasterEq::updateBands() noexcept
+{
+    const double twoPi = 2.0 * juce::MathConstants<double>::pi;
+    const double limit = 0.45 * sampleRate;
+    auto omega = [&](double f) { return twoPi * std::min(f, limit) / sampleRate; };
+
+    const double lowCut = ((double)smooth[0] - 20.0) * mix + 20.0;
+    const double highCut = ((double)smooth[5] - 20000.0) * mix + 20000.0;
+
+    auto set = [](Band& band, bool active, const Coefficients& c)
+    {
+        if (!active)
+        {
+            if (band.active)
+                band.clearState();
+            band.active = false;
+            return;
+        }
+        band.active = true;
+        band.b0 = (float)(c.b0 / c.a0);
+        band.b1 = (float)(c.b1 / c.a0);
+        band.b2 = (float)(c.b2 / c.a0);
+        band.a1 = (float)(c.a1 / c.a0);
+        band.a2 = (float)(c.a2 / c.a0);
+    };
+    auto inactive = [&](Band& band) { set(band, false, Coefficients{}); };
+
+    if (lowCut > 20.5)
+    {
+        const double w0 = omega(std::max(10.0, lowCut));
+        set(bands[lowCutBand], true, highPass(w0, std::sin(w0) / 1.4142));
+    }
+    else
+        inactive(bands[lowCutBand]);
+
+    if (std::abs(smooth[1]) > 0.01f)
+        set(bands[lowShelfBand], true, lowShelf(omega(120.0), smooth[1]));
+    else
+        inactive(bands[lowShelfBand]);
+
+    if (std::abs(smooth[2]) > 0.01f)
+        set(bands[midBand], true, bell(omega(std::max(10.0, (double)smooth[3])), smooth[2]));
+    else
+        inactive(bands[midBand]);
+
+    if (std::abs(smooth[4]) > 0.01f)
+        set(bands[highShelfBand], true, highShelf(omega(6000.0), smooth[4]));
+    else
+        inactive(bands[highShelfBand]);
+
+    // Whether the cut is open is judged on its own frequency, before the limit to the rate,
+    // so an open high cut stays out of the way at 44.1 kHz too.
+    if (highCut < 19900.0)
+    {
+        const double w0 = omega(std::max(10.0, highCut));
+        set(bands[highCutBand], true, lowPass(w0, std::sin(w0) / 1.4142));
+    }
+    else
+        inactive(bands[highCutBand]);
+}
+
+void MasterEq::process(float* left, float* right, int numSamples, const Settings& s) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    const float on = s.on ? 1.0f : 0.0f;
+    mix += (on - mix) * (float)std::min(1.0, numSamples / (0.03 * sampleRate));
+    if (mix <= 0.0001f && !s.on)
+        return;
+
+    const std::array<float, 6> target{s.lowCut,  s.lowGain * mix,  s.midGain * mix,
+                                      s.midFreq, s.highGain * mix, s.highCut};
+    const float step = first ? 1.0f : (float)std::min(1.0, updateInterval / (0.02 * sampleRate));
+    first = false;
+
+    for (int start = 0; start < numSamples; start += updateInterval)
+    {
+        const int count = std::min(updateInterval, numSamples - start);
+        for (size_t k = 0; k < smooth.size(); ++k)
+            smooth[k] += (target[k] - smooth[k]) * step;
+        updateBands();
+        for (auto& band : bands)
+            if (band.active)
+                band.run(left + start, right + start, count);
+    }
+}
+
+} // namespace orvo::kestil

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "engine/master/StageSpec.h"
+
+#include <array>
+#include <vector>
+
+namespace orvo
+{
+
+/** The instrument's room: a stereo reverb built on an eight-line Hadamard feedback network.
+
+    Six kinds share the network and differ by their shape (size range, diffusion, modulation,
+    damping and the longest decay they allow); SPRING adds a dispersive chirp and a boingy band,
+    SHIMMER an octave-up pitch shifter in the loop. STILL closes the input and lets the tail
+    circulate without loss. */
+class SpaceReverb
+{
+public:
+    enum Kind
+    {
+        hall = 0,
+        room,
+        plate,
+        spring,
+        shimmer,
+        cloud,
+        numKinds
+    };
+
+    struct Shape
+    {
+        double sizeBase;
+        double sizeRange;
+        float diffusion;
+        float modDepth; // samples
+        float dampScale;
+        float maxDecay; // seconds
+    };
+
+    static constexpr std::array<Shape, numKinds> shapes{{
+        {0.4, 1.8, 0.65f, 6.0f, 1.0f, 30.0f},
+        {0.22, 0.55, 0.6f, 2.0f, 1.15f, 2.5f},
+        {0.35, 0.75, 0.78f, 3.0f, 0.35f, 30.0f},
+        {0.18, 0.3, 0.55f, 1.0f, 0.6f, 6.0f},
+        {0.6, 1.55, 0.7f, 8.0f, 0.7f, 30.0f},
+        {0.8, 1.4, 0.8f, 28.0f, 0.9f, 30.0f},
+    }};
+
+    static constexpr std::array<double, 8> lineMs{29.7, 37.1, 41.1, 43.7, 53.3, 59.1, 67.9, 73.1};
+
+    /** The block's settings, already combined with DISTANCE by the caller. */
+    struct Params
+    {
+        int kind = hall;
+        float size = 0.5f;       // 0 .. 1
+        float decay = 2.0f;      // seconds
+        float damp = 0.5f;       // 0 .. 1
+        float preDelayMs = 0.0f; // 0 .. 250
+        bool still = false;
+        float wetGain = 0.0f;
+    };
+
+    /** Sizes every buffer for the rate; nothing is allocated afterwards. */
+    void prepare(double newSampleRate);
+    void prepare(const kestil::StageSpec& spec) { prepare(spec.sampleRate); }
+
+    /** Clears every buffer, index, state and phase; the rate and the lengths stay. */
+    void reset() noexcept;
+
+    /** Clears the room when the kind differs from the one used last. */
+    void setKind(int kind) noexcept;
+
+    /** Reads the sends and adds the wet signal to the outputs. The wet gain moves from the
+        previous block's value to this one across the block, so level changes never step. */
+    void process(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
+                 int numSamples, const Params& params) noexcept;
+
+    static int clampKind(int kind) noexcept
+    {
+        return kind < 0 ? 0 : (kind >= numKinds ? numKinds - 1 : kind);
+    }
+
+    double getSampleRate() const noexcept { return sampleRate; }
+
+private:
+    struct Allpass
+    {
+        std::vector<float> buffer;
+        int index = 0;
+        int length = 1;
+    };
+
+    double sampleRate = 44100.0;
+    std::vector<float> preDelay;
+    int preDelayIndex = 0;
+    std::array<Allpass, 4> diffuser;
+    std::array<std::vector<float>, 8> line;
+    std::array<int, 8> lineIndex{};
+    std::array<float, 8> lineDamp{};
+    double lfoPhase = 0.0;
+    float sizeNow = 0.0f;
+    std::array<float, 12> springIn{};
+    std::array<float, 12> springOut{};
+    float springLow = 0.0f;
+    float springBand = 0.0f;
+    std::vector<float> shimmerBuffer;
+    int shimmerIndex = 0;
+    double shimmerPhase = 0.0;
+    float shimmerFeed = 0.0f;
+    float shimmerLowCut = 0.0f;
+
+    int lastKind = hall;
+    float lastWet = 0.0f; // wet gain reached at the end of the previous block
+};
+
+} // namespace orvo

@@ -1,0 +1,192 @@
+#include "engine/master/SubAir.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvo::kestil
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+constexpr int chunkLength = 32;
+
+bool isOn(float v) noexcept
+{
+    return v >= 0.5f;
+}
+
+float signedDraw(juce::Random& rng) noexcept
+{
+    return 2.0f * std::min(rng.nextFloat(), 0.9999999f) - 1.0f;
+}
+} // namespace
+
+// SUB ---------------------------------------------------------------------------------------------
+
+void Sub::prepare(double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    reset();
+}
+
+void Sub::reset() noexcept
+{
+    phase = 0.0;
+    frequency = 55.0;
+    fade = 0.0f;
+    peakView.store(0.0f, std::memory_order_relaxed);
+    frequencyView.store(55.0f, std::memory_order_relaxed);
+}
+
+void Sub::process(const ValueSet& values, const ChunkInput& input, float* dryLeft, float* dryRight,
+                  int numSamples) noexcept
+{
+    for (int offset = 0; offset < numSamples; offset += chunkLength)
+        processChunk(values, input, dryLeft + offset, dryRight + offset,
+                     std::min(chunkLength, numSamples - offset));
+}
+
+void Sub::processChunk(const ValueSet& values, const ChunkInput& input, float* dryLeft, float* dryRight,
+                       int n) noexcept
+{
+    const bool followLine = std::lrint(values[pid::subFollow]) == 0 && input.hasLine;
+    const double base = followLine ? input.lineHz : input.rootHz;
+    const float env = followLine ? input.lineEnvelope : 1.0f;
+    double target = std::lrint(values[pid::subOctave]) == 0 ? base / 2.0 : base / 4.0;
+    target = std::isfinite(target) ? std::clamp(target, 8.0, 2000.0) : 55.0;
+
+    const bool on = isOn(values[pid::subOn]);
+    if (!on && fade <= 0.0f)
+    {
+        frequency = target;
+        peakView.store(0.0f, std::memory_order_relaxed);
+        frequencyView.store((float)target, std::memory_order_relaxed);
+        return;
+    }
+
+    const double k = std::pow(target / frequency, 1.0 / n);
+    const float step = (float)(1.0 / (0.02 * sampleRate)) * (on ? 1.0f : -1.0f);
+    const float amplitude = env * values[pid::subLevel] * 0.8f;
+    const float drive = values[pid::subDrive];
+    const bool driven = drive > 0.0f;
+    const float d = 1.0f + 4.0f * drive;
+    const float norm = driven ? 1.0f / std::tanh(d) : 1.0f;
+
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        float s = (float)std::sin(twoPi * phase);
+        fade = std::clamp(fade + step, 0.0f, 1.0f);
+        if (driven)
+            s = std::tanh(d * s) * norm;
+        frequency *= k;
+        phase += frequency / sampleRate;
+        phase -= std::floor(phase);
+        const float out = fade * amplitude * s;
+        dryLeft[i] += out;
+        dryRight[i] += out;
+        peak = std::max(peak, std::abs(out));
+    }
+    peakView.store(peak, std::memory_order_relaxed);
+    frequencyView.store((float)frequency, std::memory_order_relaxed);
+}
+
+// AIR ---------------------------------------------------------------------------------------------
+
+void Air::prepare(double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    reset();
+}
+
+void Air::reset() noexcept
+{
+    fade = follower = 0.0f;
+    breathPhase = 0.0;
+    for (auto& p : pink)
+        p.fill(0.0f);
+    colour.fill(0.0f);
+    lowCut.fill(0.0f);
+    peakView.store(0.0f, std::memory_order_relaxed);
+}
+
+void Air::process(const ValueSet& values, float tarnish, juce::Random& rng, float* dryLeft, float* dryRight,
+                  float* spaceLeft, float* spaceRight, int numSamples) noexcept
+{
+    for (int offset = 0; offset < numSamples; offset += chunkLength)
+        processChunk(values, tarnish, rng, dryLeft + offset, dryRight + offset, spaceLeft + offset,
+                     spaceRight + offset, std::min(chunkLength, numSamples - offset));
+}
+
+void Air::processChunk(const ValueSet& values, float tarnish, juce::Random& rng, float* dryLeft,
+                       float* dryRight, float* spaceLeft, float* spaceRight, int n) noexcept
+{
+    const double sr = sampleRate;
+
+    // 1. The follower runs even while AIR is off, so switching it on mid-sound lands at the right level.
+    float loudest = 0.0f;
+    for (int i = 0; i < n; ++i)
+        loudest = std::max(loudest, std::max(std::abs(dryLeft[i]), std::abs(dryRight[i])));
+    if (!std::isfinite(loudest))
+        loudest = 0.0f;
+    follower = std::max(follower * (float)std::exp(-n / (0.35 * sr)), std::min(1.0f, 8.0f * loudest));
+    if (follower < 0.0001f)
+        follower = 0.0f;
+
+    const bool on = isOn(values[pid::airOn]);
+    if (!on && fade <= 0.0f)
+    {
+        peakView.store(0.0f, std::memory_order_relaxed);
+        return;
+    }
+
+    // 3. Per-chunk constants.
+    const float step = (float)(1.0 / (0.05 * sr)) * (on ? 1.0f : -1.0f);
+    const float level = values[pid::airLevel] + 0.12f * tarnish;
+    const double fc = 300.0 * std::pow(50.0, (double)std::clamp(values[pid::airColour], 0.0f, 1.0f));
+    const float cH = (float)(1.0 - std::exp(-twoPi * std::min(0.45 * sr, fc) / sr));
+    const float cL = (float)(1.0 - std::exp(-twoPi * std::min(0.45 * sr, 90.0) / sr));
+    const double breathStep = (double)values[pid::airBreath] / sr;
+    const float width = values[pid::airWidth];
+
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        fade = std::clamp(fade + step, 0.0f, 1.0f);
+        breathPhase += breathStep;
+        breathPhase -= std::floor(breathPhase);
+        const float breath = 0.55f + 0.45f * (float)std::sin(twoPi * breathPhase);
+
+        const float wL = signedDraw(rng);
+        const float wR = wL + (signedDraw(rng) - wL) * width;
+        const float gain = breath * fade * level * follower;
+
+        float out[2];
+        const float w[2] = {wL, wR};
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            auto& b = pink[ch];
+            const float x = w[ch];
+            b[0] = 0.99886f * b[0] + 0.0555179f * x;
+            b[1] = 0.99332f * b[1] + 0.0750759f * x;
+            b[2] = 0.969f * b[2] + 0.153852f * x;
+            b[3] = 0.8665f * b[3] + 0.3104856f * x;
+            b[4] = 0.55f * b[4] + 0.5329522f * x;
+            b[5] = -0.7616f * b[5] - 0.016898f * x;
+            const float p = (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362f * x) * 0.11f * 2.0f;
+            b[6] = 0.115926f * x;
+            colour[ch] += (p - colour[ch]) * cH;
+            lowCut[ch] += (colour[ch] - lowCut[ch]) * cL;
+            out[ch] = (colour[ch] - lowCut[ch]) * gain;
+        }
+
+        dryLeft[i] += out[0];
+        dryRight[i] += out[1];
+        spaceLeft[i] += 0.5f * out[0];
+        spaceRight[i] += 0.5f * out[1];
+        peak = std::max(peak, std::abs(out[0]));
+    }
+    peakView.store(peak, std::memory_order_relaxed);
+}
+
+} // namespace orvo::kestil

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/master/StageSpec.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace orvo::kestil
+{
+
+/**
+    TARNISH on the dry bus: a soft push into the curve, a lift of up to 40 % and a fine grain of noise
+    that follows the lines' loudness. Stateless apart from the engine's random generator it draws from,
+    so reset has nothing to clear.
+*/
+class Tarnish
+{
+public:
+    void prepare(const StageSpec& spec) noexcept;
+    void reset() noexcept {}
+
+    /** `tarnish` is the effective TARNISH (0 .. 1); `airFollower` the loudness the AIR bed follows
+        (0 .. 1). Draws one number from `rng` per sample and channel, left then right, unless skipped;
+        without a generator the push and lift still act but there is no grain. */
+    void process(juce::AudioBuffer<float>& dry, int numSamples, float tarnish, float airFollower,
+                 juce::Random* rng) noexcept;
+
+    /** Below this the stage leaves the bus untouched and draws nothing. */
+    static constexpr float threshold = 0.001f;
+};
+
+} // namespace orvo::kestil

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/master/StageSpec.h"
+
+namespace orvo::kestil
+{
+
+/** TILT: one tilt around 800 Hz that trades lows against highs (t = -1 .. +1). */
+class Tilt
+{
+public:
+    void prepare(const StageSpec& spec);
+    void reset() noexcept;
+
+    /** Tilts both channels in place. Near 0 the stage is skipped and its state stands still. */
+    void process(float* left, float* right, int numSamples, float tilt) noexcept;
+
+private:
+    float coefficient = 0.0f;
+    float low[2] = {0.0f, 0.0f};
+};
+
+} // namespace orvo::kestil

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/master/StageSpec.h"
+
+namespace orvo::kestil
+{
+
+/** WIDTH, VOLUME and the DC blocker near 8 Hz; reports the block peak the limiter will see. */
+class WidthVolumeDc
+{
+public:
+    void prepare(const StageSpec& spec);
+    void reset() noexcept;
+
+    /** width 0 .. 2 (0 mono, 1 as is), volume linear 0 .. 1.5. Returns max(|L|, |R|) of the result. */
+    float process(float* left, float* right, int numSamples, float width, float volume) noexcept;
+
+private:
+    float pole = 0.0f;
+    float dcIn[2] = {0.0f, 0.0f};
+    float dcOut[2] = {0.0f, 0.0f};
+};
+
+} // namespace orvo::kestil

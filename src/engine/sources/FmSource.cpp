@@ -1,0 +1,42 @@
+#include "engine/sources/FmSource.h"
+
+#include "engine/sources/ModRatios.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvo::kestil
+{
+namespace
+{
+inline double fmVoice(VoiceState& v, double f, double ratio, double index, double feedback,
+                      double invRate) noexcept
+{
+    const double m = std::sin(kTwoPi * v.modulatorPhase + feedback * v.lastModulator);
+    v.lastModulator = (float)m;
+    const double out = std::sin(kTwoPi * v.carrierPhase + index * m);
+    v.carrierPhase = wrapPhase(v.carrierPhase + f * invRate);
+    v.modulatorPhase = wrapPhase(v.modulatorPhase + f * ratio * invRate);
+    return out;
+}
+} // namespace
+
+void FmSource::render(SourceState& state, const SourceBlock& b) noexcept
+{
+    const double ratio = modRatioFor(b.c1);
+    const double fullIndex = b.c2 < 0.0f ? 0.0 : std::min(8.0, 8.0 * b.c2);
+    const double feedback = 2.5 * b.c3;
+    const double invRate = 1.0 / b.sampleRate;
+
+    for (int i = 0; i < b.count; ++i)
+    {
+        const double f = b.frequency[i];
+        const double index = fullIndex * (0.25 + 0.75 * b.envelope[i]);
+        const double main = fmVoice(state.main, f, ratio, index, feedback, invRate);
+        const double twin =
+            b.twin ? fmVoice(state.twin, f + b.twinOffset, ratio, index, feedback, invRate) : 0.0;
+        writeVoices(b, i, main, twin);
+    }
+}
+
+} // namespace orvo::kestil

@@ -1,0 +1,56 @@
+#include "engine/sources/PulseSource.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvo::kestil
+{
+
+double PulseSource::rate(float c1, float density) noexcept
+{
+    return 0.1 * std::pow(40000.0, (double)c1) * std::exp2(2.0 * density);
+}
+
+double PulseSource::duty(float c2) noexcept
+{
+    return 0.002 * std::pow(500.0, (double)std::clamp(c2, 0.0f, 1.0f));
+}
+
+void PulseSource::render(PulseState& s, const SourceBlock& b, RandomStream& random) noexcept
+{
+    const double dropsPerSecond = rate(b.c1, b.density);
+    const double clockStep = dropsPerSecond / b.sampleRate;
+    const float mask = b.c3;
+    const int longest = (int)(0.2 * b.sampleRate);
+    int dropLength = std::min((int)(b.sampleRate / dropsPerSecond * duty(b.c2)), longest);
+    if (dropLength < 2)
+        dropLength = 2;
+    const double invRate = 1.0 / b.sampleRate;
+
+    for (int i = 0; i < b.count; ++i)
+    {
+        s.clockPhase += clockStep;
+        if (s.clockPhase >= 1.0)
+        {
+            s.clockPhase -= std::floor(s.clockPhase);
+            if (random.uniform() >= mask)
+            {
+                s.length = dropLength;
+                s.index = 0;
+                s.tonePhase = 0.0;
+            }
+        }
+
+        float out = 0.0f;
+        if (s.index < s.length)
+        {
+            const double window = 0.5 - 0.5 * std::cos(kTwoPi * s.index / s.length);
+            out = (float)(sinCycles(s.tonePhase) * window);
+            s.tonePhase = wrapPhase(s.tonePhase + b.frequency[i] * invRate);
+            ++s.index;
+        }
+        b.left[i] = b.right[i] = out;
+    }
+}
+
+} // namespace orvo::kestil

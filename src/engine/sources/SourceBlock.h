@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+namespace orvo::kestil
+{
+
+/** What a source sees of its line for one chunk. The renderer fills it once per chunk; the
+    sources derive their own per-chunk constants from it before their sample loops. */
+struct SourceBlock
+{
+    int count = 0;
+    double sampleRate = 44100.0;
+    double chunkFrequency = 110.0;     // the line's frequency at the end of the chunk
+    const double* frequency = nullptr; // running frequency, one per sample
+    const float* envelope = nullptr;   // envelope output, one per sample
+    float* left = nullptr;
+    float* right = nullptr;
+
+    bool twin = false;       // a twin voice sounds (only sources that have one look)
+    bool split = false;      // main voice left, twin right
+    double twinOffset = 0.0; // the twin's distance in Hz above the running frequency
+
+    float c1 = 0.0f; // CHARACTER 1 with motion, clamped to 0 .. 1
+    float c2 = 0.0f;
+    float c3 = 0.0f;
+    float density = 0.0f; // surface DENSITY, -1 .. +1
+};
+
+constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
+
+/** Phases are in cycles and live in [0, 1). */
+inline double wrapPhase(double phase) noexcept
+{
+    return phase - std::floor(phase);
+}
+
+inline double sinCycles(double phase) noexcept
+{
+    return std::sin(kTwoPi * phase);
+}
+
+/** Writes one sample of a voice pair: main left and twin right when split, else both in the
+    middle; a lone voice is mono. */
+inline void writeVoices(const SourceBlock& b, int i, double main, double twin) noexcept
+{
+    if (!b.twin)
+    {
+        b.left[i] = b.right[i] = (float)main;
+    }
+    else if (b.split)
+    {
+        b.left[i] = (float)(0.8 * main);
+        b.right[i] = (float)(0.8 * twin);
+    }
+    else
+    {
+        b.left[i] = b.right[i] = (float)(0.5 * (main + twin));
+    }
+}
+
+} // namespace orvo::kestil

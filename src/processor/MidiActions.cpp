@@ -1,0 +1,54 @@
+// What the audio thread leaves in the MIDI map, carried out on the message thread.
+#include "processor/OrvoKestilProcessor.h"
+
+#include "sound/FactoryBank.h"
+
+juce::String OrvoKestilProcessor::describeMidiTarget(int target) const
+{
+    if (target >= orvo::MidiMap::actionTarget)
+        return orvo::MidiMap::getMidiActionName(target - orvo::MidiMap::actionTarget);
+    if (target >= 0 && target < orvo::kestil::kNumParams)
+        return orvo::kestil::getParamSpec(target).name.toUpperCase();
+    return {};
+}
+
+void OrvoKestilProcessor::report(const juce::String& text)
+{
+    if (onStatus)
+        onStatus(text);
+}
+
+void OrvoKestilProcessor::runMidi()
+{
+    const int learned = midiMap->learnedSlot.exchange(0);
+    if (learned >= 1)
+        midiMap->saveDefault();
+    const int action = midiMap->pendingAction.exchange(-1);
+    const int program = midiMap->pendingProgram.exchange(-1);
+
+    if (learned >= 1)
+    {
+        const int slot = learned - 1;
+        const int target = midiMap->links[(size_t)slot].load() - 1;
+        report("MIDI  |  " + describeMidiTarget(target) + "  <  CC " + juce::String(slot % 128) +
+               ", CHANNEL " + juce::String(slot / 128 + 1));
+    }
+
+    const int numPresets = (int)orvo::kestil::getFactoryPresets().size();
+    if (program >= 0 && program < numPresets)
+    {
+        loadFactoryPreset(program);
+        report("MIDI  |  PROGRAM " + juce::String(program) + "  |  " + presetName.toUpperCase());
+    }
+
+    if ((action == 1 || action == 2) && numPresets > 0)
+    {
+        const int c = juce::jlimit(0, numPresets - 1, currentProgram);
+        loadFactoryPreset(action == 1 ? (c + 1) % numPresets : (c + numPresets - 1) % numPresets);
+        report("MIDI  |  " + presetName.toUpperCase());
+    }
+    else if (action == 0)
+    {
+        randomRequested = true;
+    }
+}

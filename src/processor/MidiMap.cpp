@@ -1,0 +1,188 @@
+#include "processor/MidiMap.h"
+
+namespace orvo
+{
+
+MidiMap::MidiMap(std::vector<juce::RangedAudioParameter*> parameters, const juce::File& folder)
+    : params(std::move(parameters)), musicFolder(folder)
+{
+    for (auto& link : links)
+        link.store(0, std::memory_order_relaxed);
+}
+
+juce::String MidiMap::getMidiActionName(int action)
+{
+    switch (action)
+    {
+    case 0:
+        return "RANDOM";
+    case 1:
+        return "NEXT PRESET";
+    case 2:
+        return "PREVIOUS PRESET";
+    default:
+        return {};
+    }
+}
+
+void MidiMap::handleMidi(const juce::MidiBuffer& midi) noexcept
+{
+    for (const auto meta : midi)
+        handleMessage(meta.data, meta.numBytes);
+}
+
+void MidiMap::handleMessage(const juce::uint8* data, int numBytes) noexcept
+{
+    if (data == nullptr || numBytes < 2)
+        return;
+    const int status = data[0] & 0xf0;
+    const int channel = (data[0] & 0x0f) + 1;
+    if (status == 0xb0 && numBytes >= 3)
+        handleController(slotOf(channel, data[1] & 0x7f), data[2] & 0x7f);
+    else if (status == 0xc0)
+        pendingProgram.store(data[1] & 0x7f);
+}
+
+void MidiMap::handleController(int slot, int value) noexcept
+{
+    const int previous = lastValues[(size_t)slot];
+    lastValues[(size_t)slot] = (uint8_t)value;
+    const bool risingEdge = value >= 64 && previous < 64;
+
+    // Disarm first, so that an editor arming another target meanwhile is not overwritten.
+    int target = learnTarget.load();
+    if (target >= 0 && learnTarget.compare_exchange_strong(target, -1))
+    {
+        for (auto& link : links)
+            if (link.load(std::memory_order_relaxed) == target + 1)
+                link.store(0, std::memory_order_relaxed);
+        links[(size_t)slot].store(target + 1);
+        learnedSlot.store(slot + 1);
+        return;
+    }
+
+    const int link = links[(size_t)slot].load(std::memory_order_relaxed);
+    if (link <= 0)
+        return;
+
+    if (link <= actionTarget)
+    {
+        const int index = link - 1;
+        if (index >= (int)params.size())
+            return;
+        auto* param = params[(size_t)index];
+        if (!param->isBoolean() && param->getNumSteps() != 2)
+            param->setValueNotifyingHost((float)value / 127.0f);
+        else if (risingEdge)
+            param->setValueNotifyingHost(param->getValue() >= 0.5f ? 0.0f : 1.0f);
+        return;
+    }
+
+    if (risingEdge)
+        pendingAction.store(link - actionTarget - 1);
+}
+
+std::vector<MidiMap::Link> MidiMap::getLinks() const
+{
+    std::vector<Link> result;
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        const int link = links[(size_t)slot].load();
+        if (link > 0)
+            result.push_back({slot / 128 + 1, slot % 128, link - 1});
+    }
+    return result;
+}
+
+juce::ValueTree MidiMap::toTree() const
+{
+    juce::ValueTree tree("MIDI_MAP");
+    for (const auto& link : getLinks())
+    {
+        juce::ValueTree child("LINK");
+        child.setProperty("channel", link.channel, nullptr);
+        child.setProperty("cc", link.cc, nullptr);
+        if (link.target >= 0 && link.target < (int)params.size())
+            child.setProperty("param", params[(size_t)link.target]->getParameterID(), nullptr);
+        else
+            child.setProperty("action", link.target - actionTarget, nullptr);
+        tree.appendChild(child, nullptr);
+    }
+    return tree;
+}
+
+int MidiMap::findParameter(const juce::String& id) const
+{
+    for (size_t i = 0; i < params.size(); ++i)
+        if (params[i]->getParameterID() == id)
+            return (int)i;
+    return -1;
+}
+
+void MidiMap::fromTree(const juce::ValueTree& tree, bool save)
+{
+    if (!tree.hasType("MIDI_MAP"))
+        return;
+
+    for (auto& link : links)
+        link.store(0);
+
+    for (const auto& child : tree)
+    {
+        const int channel = juce::jlimit(1, 16, (int)child.getProperty("channel", 1));
+        const int cc = juce::jlimit(0, 127, (int)child.getProperty("cc", 0));
+        int target = -1;
+        if (child.hasProperty("action"))
+        {
+            // Only the three actions exist; anything else could neither run nor be named, and a
+            // wild number would overflow the target arithmetic.
+            const int action = (int)child.getProperty("action");
+            if (action < 0 || action >= numActions)
+                continue;
+            target = actionTarget + action;
+        }
+        else
+        {
+            target = findParameter(child.getProperty("param").toString());
+            if (target < 0)
+                continue;
+        }
+        links[(size_t)slotOf(channel, cc)].store(target + 1);
+    }
+
+    if (save)
+        saveDefault();
+}
+
+juce::File MidiMap::defaultFile() const
+{
+    return musicFolder.getChildFile("Quendrel").getChildFile(productName).getChildFile("MIDI Map.xml");
+}
+
+void MidiMap::loadDefault()
+{
+    const auto file = defaultFile();
+    if (!file.existsAsFile())
+        return;
+    if (const auto xml = juce::parseXML(file))
+        fromTree(juce::ValueTree::fromXml(*xml), false);
+}
+
+bool MidiMap::saveDefault() const
+{
+    const auto file = defaultFile();
+    if (!file.getParentDirectory().createDirectory())
+        return false;
+    const auto xml = toTree().createXml();
+    return xml != nullptr && xml->writeTo(file);
+}
+
+void MidiMap::clearLinks(int target)
+{
+    for (auto& link : links)
+        if (target < 0 || link.load() == target + 1)
+            link.store(0);
+    saveDefault();
+}
+
+} // namespace orvo

@@ -1,0 +1,108 @@
+// Random rolls with their compare memory, and the user's own preset files.
+#include "processor/OrvoKestilProcessor.h"
+
+#include "processor/UserFolder.h"
+
+#include <cmath>
+
+using namespace orvo::kestil;
+
+void OrvoKestilProcessor::applyRandom(const ValueSet& newValues, const juce::String& label)
+{
+    // A series keeps the sound from before its first roll; rolling while the original is being
+    // compared starts the series over from that original.
+    if (!preRandom.has_value() || showingPreRandom)
+        preRandom = getCurrentValues();
+    setValues(newValues, historyLabel("RANDOM  " + label));
+    lastRandom = newValues;
+    showingPreRandom = false;
+}
+
+void OrvoKestilProcessor::compareRandom()
+{
+    if (!preRandom.has_value())
+        return;
+    if (!showingPreRandom)
+    {
+        lastRandom = getCurrentValues();
+        setValues(*preRandom, historyLabel("ORIGINAL"));
+    }
+    else
+    {
+        setValues(lastRandom, historyLabel("BACK TO RANDOM"));
+    }
+    showingPreRandom = !showingPreRandom;
+}
+
+juce::File OrvoKestilProcessor::getUserPresetFolder()
+{
+    return orvo::getUserMusicFolder()
+        .getChildFile("Quendrel")
+        .getChildFile("ORVO KESTIL")
+        .getChildFile("Presets");
+}
+
+bool OrvoKestilProcessor::saveUserPreset(const juce::File& chosen)
+{
+    const auto file = chosen.withFileExtension(".orvokestil");
+    presetName = file.getFileNameWithoutExtension();
+    const auto xml = makeStateTree().createXml();
+    if (xml == nullptr || !file.getParentDirectory().createDirectory())
+        return false;
+    return xml->writeTo(file);
+}
+
+bool OrvoKestilProcessor::loadUserPreset(const juce::File& file)
+{
+    const auto xml = juce::parseXML(file);
+    if (xml == nullptr)
+        return false;
+    const auto tree = juce::ValueTree::fromXml(*xml);
+    if (!tree.hasType(state.state.getType()))
+        return false;
+
+    auto v = getDefaultValues();
+    for (const auto& child : tree)
+    {
+        if (!child.hasProperty("id") || !child.hasProperty("value"))
+            continue;
+        const auto id = child.getProperty("id").toString();
+        for (int i = 0; i < kNumParams; ++i)
+        {
+            if (getParamSpec(i).id != id)
+                continue;
+            // A value that is no number at all would poison the sound; the parameter keeps its default.
+            const auto value = (double)child.getProperty("value");
+            if (std::isfinite(value))
+                v[(size_t)i] = (float)value;
+            break;
+        }
+    }
+
+    const Material old{presetName, currentProgram};
+    const auto name = file.getFileNameWithoutExtension();
+    setValues(v, historyLabel("PRESET  " + name));
+
+    clearStepLocks(-1);
+    const auto fileLocks = tree.getChildWithName("LOCKS");
+    if (fileLocks.isValid())
+    {
+        auto locks = getLocks();
+        if (!locks.isValid())
+        {
+            locks = juce::ValueTree("LOCKS");
+            state.state.appendChild(locks, nullptr);
+        }
+        for (int i = 0; i < fileLocks.getNumProperties(); ++i)
+        {
+            const auto property = fileLocks.getPropertyName(i);
+            locks.setProperty(property, fileLocks.getProperty(property), &undoManager);
+        }
+    }
+
+    presetName = name;
+    addMaterialStep(old);
+    preRandom.reset();
+    showingPreRandom = false;
+    return true;
+}

@@ -1,0 +1,296 @@
+#include "MasterRig.h"
+
+#include "engine/master/Echo.h"
+#include "engine/master/Limiter.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvo::kestil;
+using namespace orvo::kestil::testing;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+/** Runs an Echo at full mix over the given sends, in blocks of 512; returns the wet outputs. */
+struct EchoRun
+{
+    std::vector<float> left, right;
+};
+
+EchoRun runEcho(Echo& echo, const Echo::Settings& settings, const std::vector<float>& sendL,
+                const std::vector<float>& sendR)
+{
+    EchoRun out;
+    const int n = (int)sendL.size();
+    out.left.assign((size_t)n, 0.0f);
+    out.right.assign((size_t)n, 0.0f);
+    for (int start = 0; start < n; start += 512)
+        echo.process(sendL.data() + start, sendR.data() + start, out.left.data() + start,
+                     out.right.data() + start, std::min(512, n - start), settings, 1.0f);
+    return out;
+}
+
+Echo::Settings digital(double tempo, int division, float feedback)
+{
+    Echo::Settings s;
+    s.kind = Echo::digital;
+    s.division = division;
+    s.feedback = feedback;
+    s.tone = 1.0f;
+    s.wow = 0.0f;
+    s.pingPong = false;
+    s.tempo = tempo;
+    return s;
+}
+
+size_t argMax(const std::vector<float>& x)
+{
+    size_t best = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::abs(x[i]) > std::abs(x[best]))
+            best = i;
+    return best;
+}
+
+float energyAround(const std::vector<float>& x, size_t centre, size_t halfWidth)
+{
+    float sum = 0.0f;
+    for (size_t i = centre - halfWidth; i < centre + halfWidth && i < x.size(); ++i)
+        sum += x[i] * x[i];
+    return sum;
+}
+} // namespace
+
+TEST(MasterEcho, RepeatSoundsAtTheSyncedTime)
+{
+    struct Case
+    {
+        double bpm;
+        int division;
+        size_t samples;
+    };
+    for (const Case& c :
+         {Case{120.0, 10, 24000}, Case{90.0, 7, 16000}, Case{150.0, 4, 4800}, Case{0.0, 0, 9000}})
+    {
+        Echo echo;
+        echo.prepare({rate, 512});
+        std::vector<float> send(c.samples + 2000, 0.0f);
+        send[0] = 1.0f;
+        const auto out = runEcho(echo, digital(c.bpm, c.division, 0.0f), send, send);
+        EXPECT_EQ(argMax(out.left), c.samples) << c.bpm;
+        EXPECT_NEAR(out.left[c.samples], 1.0f, 1e-3f) << c.bpm;
+        EXPECT_NEAR(out.right[c.samples], 1.0f, 1e-3f) << c.bpm;
+    }
+}
+
+TEST(MasterEcho, LongDivisionsAreShortenedToTheLine)
+{
+    for (const int kind : {Echo::tape, Echo::digital, Echo::bucket, Echo::reverse})
+    {
+        Echo echo;
+        echo.prepare({rate, 512});
+        auto s = digital(120.0, 15, 0.0f); // 4 BARS = 8 s
+        s.kind = kind;
+        std::vector<float> send(512, 0.0f), out(512, 0.0f);
+        echo.process(send.data(), send.data(), out.data(), out.data(), 512, s, 1.0f);
+        const double line = echo.getLineLength();
+        EXPECT_EQ(line, (int)(4 * rate) + 16);
+        EXPECT_DOUBLE_EQ(echo.getDelaySamples(), kind == Echo::reverse ? 0.5 * line - 8.0 : line - 8.0);
+    }
+
+    Echo echo;
+    echo.prepare({rate, 512});
+    std::vector<float> send((size_t)echo.getLineLength(), 0.0f);
+    send[0] = 1.0f;
+    const auto out = runEcho(echo, digital(120.0, 15, 0.0f), send, send);
+    EXPECT_EQ(argMax(out.left), (size_t)echo.getLineLength() - 8);
+}
+
+TEST(MasterEcho, PingPongAlternatesSides)
+{
+    Echo echo;
+    echo.prepare({rate, 512});
+    auto s = digital(150.0, 4, 0.8f); // 4800 samples
+    s.pingPong = true;
+    std::vector<float> sendL(4800 * 4, 0.0f), sendR(sendL.size(), 0.0f);
+    sendL[0] = 1.0f;
+    const auto out = runEcho(echo, s, sendL, sendR);
+
+    EXPECT_NEAR(out.left[4800], 0.5f, 1e-4f); // the first repeat: left, at half the send's level
+    EXPECT_EQ(out.right[4800], 0.0f);
+    for (size_t k = 1; k <= 3; ++k)
+    {
+        const float l = energyAround(out.left, 4800 * k, 200);
+        const float r = energyAround(out.right, 4800 * k, 200);
+        if (k % 2 == 1)
+            EXPECT_GT(l, 100.0f * r) << "repeat " << k;
+        else
+            EXPECT_GT(r, 100.0f * l) << "repeat " << k;
+    }
+}
+
+TEST(MasterEcho, DigitalAtFullFeedbackKeepsItsRepeats)
+{
+    // A 1 kHz burst well inside the tone: each repeat comes back at (almost) the same level.
+    Echo echo;
+    echo.prepare({rate, 512});
+    std::vector<float> send(4800 * 12, 0.0f);
+    for (size_t i = 0; i < 960; ++i)
+        send[i] = 0.5f * sine(rate, 1000.0, (long)i);
+    const auto out = runEcho(echo, digital(150.0, 4, 1.0f), send, send);
+    const double first = sineAmplitude(out.left, 4800 + 100, 4800 + 860);
+    const double tenth = sineAmplitude(out.left, 48000 + 100, 48000 + 860);
+    EXPECT_NEAR(first, 0.5, 0.01);
+    EXPECT_GT(tenth, 0.9 * first);
+    EXPECT_LT(tenth, first);
+}
+
+TEST(MasterEcho, HighFeedbackStaysBoundedForEveryKind)
+{
+    for (const int kind : {Echo::tape, Echo::digital, Echo::bucket, Echo::reverse})
+    {
+        for (const float fb : {1.0f, 1.05f})
+        {
+            Echo echo;
+            echo.prepare({rate, 512});
+            auto s = digital(180.0, 7, fb);
+            s.kind = kind;
+            s.wow = 1.0f;
+            s.tone = 0.8f;
+            juce::Random noise(7);
+            std::vector<float> send((size_t)(6 * rate), 0.0f);
+            for (size_t i = 0; i < 24000; ++i)
+                send[i] = noise.nextFloat() * 2.0f - 1.0f;
+            const auto out = runEcho(echo, s, send, send);
+            bool finite = true;
+            for (float x : out.left)
+                finite = finite && std::isfinite(x);
+            EXPECT_TRUE(finite) << kind << " " << fb;
+            EXPECT_LT(peakOf(out.left, 0, out.left.size()), 4.0f) << kind << " " << fb;
+            EXPECT_LT(peakOf(out.right, 0, out.right.size()), 4.0f) << kind << " " << fb;
+        }
+    }
+}
+
+TEST(MasterEcho, ChangingTheKindEmptiesTheLines)
+{
+    Echo echo;
+    echo.prepare({rate, 512});
+    auto s = digital(120.0, 10, 0.9f);
+    s.kind = Echo::tape;
+    std::vector<float> send(24000 * 2, 0.0f);
+    for (size_t i = 0; i < 2000; ++i)
+        send[i] = sine(rate, 300.0, (long)i);
+    const auto before = runEcho(echo, s, send, send);
+    ASSERT_GT(peakOf(before.left, 24000, 48000), 0.1f);
+
+    s.kind = Echo::reverse;
+    const std::vector<float> silence(48000 * 3, 0.0f);
+    const auto after = runEcho(echo, s, silence, silence);
+    EXPECT_EQ(peakOf(after.left, 0, after.left.size()), 0.0f);
+    EXPECT_EQ(peakOf(after.right, 0, after.right.size()), 0.0f);
+}
+
+TEST(MasterEcho, ReversePlaysTheSendBackwards)
+{
+    // Two clicks, + then - 100 samples later, come back in the opposite order.
+    Echo echo;
+    echo.prepare({rate, 512});
+    auto s = digital(120.0, 10, 0.0f); // grains of 24000 samples
+    s.kind = Echo::reverse;
+    std::vector<float> send(24000 * 3, 0.0f);
+    send[1000] = 1.0f;
+    send[1100] = -1.0f;
+    const auto out = runEcho(echo, s, send, send);
+    size_t high = 0, low = 0;
+    for (size_t i = 0; i < out.left.size(); ++i)
+    {
+        if (out.left[i] > out.left[high])
+            high = i;
+        if (out.left[i] < out.left[low])
+            low = i;
+    }
+    EXPECT_GT(out.left[high], 0.3f);
+    EXPECT_NEAR((double)low, (double)high - 100.0, 1.0);
+}
+
+TEST(MasterEcho, TimeChangesGlide)
+{
+    for (const auto& [kind, seconds] :
+         {std::pair{(int)Echo::digital, 0.01}, std::pair{(int)Echo::tape, 0.12}})
+    {
+        Echo echo;
+        echo.prepare({rate, 512});
+        auto s = digital(120.0, 10, 0.0f);
+        s.kind = kind;
+        std::vector<float> send(512, 0.0f), out(512, 0.0f);
+        echo.process(send.data(), send.data(), out.data(), out.data(), 512, s, 1.0f);
+        ASSERT_DOUBLE_EQ(echo.getDelaySamples(), 24000.0);
+        s.division = 7; // 1/8: 12000 samples
+        const int tau = (int)(seconds * rate);
+        for (int done = 0; done < tau; done += 1)
+            echo.process(send.data(), send.data(), out.data(), out.data(), 1, s, 1.0f);
+        // One time constant covers 63 % of the way.
+        EXPECT_NEAR(echo.getDelaySamples(), 12000.0 + 12000.0 * std::exp(-1.0), 30.0) << kind;
+    }
+}
+
+TEST(MasterEcho, ChainFollowsTheTempoAndRestsWithTheMix)
+{
+    MasterRig rig;
+    rig.tempo = 100.0; // 1/4 = 0.6 s = 28800 samples
+    rig.values[pid::echoOn] = 1.0f;
+    rig.values[pid::echoMix] = 1.0f;
+    rig.values[pid::echoType] = 1.0f;
+    rig.values[pid::echoDiv] = 10.0f;
+    rig.values[pid::echoFeedback] = 0.9f;
+    rig.values[pid::echoPingpong] = 0.0f;
+    rig.values[pid::echoTone] = 1.0f;
+    rig.run(28800 * 2, [](long i) { return BusFrame{0.0f, 0.0f, i == 0 ? 0.5f : 0.0f, 0.0f}; });
+    const size_t latency = (size_t)rig.chain.getLatencySamples();
+    EXPECT_EQ(argMax(rig.outL), 28800 + latency);
+
+    // Off: the mix fades, then the echo stands still and its lines keep the tail.
+    rig.values[pid::echoOn] = 0.0f;
+    rig.silence(48000);
+    EXPECT_LE(rig.chain.getEchoMix(), 0.0001f);
+    const size_t offEnd = rig.outL.size();
+    EXPECT_LT(peakOf(rig.outL, offEnd - 9600, offEnd), 1e-6f);
+
+    rig.values[pid::echoOn] = 1.0f;
+    rig.silence(28800 * 2);
+    EXPECT_GT(peakOf(rig.outL, offEnd, rig.outL.size()), 0.05f);
+    // ...and it comes back through the fade: the first block is much quieter than what follows.
+    EXPECT_LT(peakOf(rig.outL, offEnd, offEnd + 480), 0.1f * peakOf(rig.outL, offEnd, rig.outL.size()));
+}
+
+TEST(MasterEcho, EveryKindAtHighFeedbackStaysUnderTheCeiling)
+{
+    for (const int kind : {0, 1, 2, 3})
+    {
+        MasterRig rig;
+        rig.values[pid::echoOn] = 1.0f;
+        rig.values[pid::echoMix] = 1.0f;
+        rig.values[pid::echoType] = (float)kind;
+        rig.values[pid::echoDiv] = 4.0f;
+        rig.values[pid::echoFeedback] = 1.05f;
+        rig.values[pid::outLevel] = 1.5f;
+        rig.run(96000,
+                [](long i)
+                {
+                    const float s = i < 9600 ? 2.0f * sine(rate, 220.0, i) : 0.0f;
+                    return BusFrame{s, s, s, s};
+                });
+        float peak = 0.0f;
+        bool finite = true;
+        for (size_t i = 0; i < rig.outL.size(); ++i)
+        {
+            finite = finite && std::isfinite(rig.outL[i]) && std::isfinite(rig.outR[i]);
+            peak = std::max(peak, std::max(std::abs(rig.outL[i]), std::abs(rig.outR[i])));
+        }
+        EXPECT_TRUE(finite) << kind;
+        EXPECT_LE(peak, Limiter::ceiling) << kind;
+        EXPECT_GT(peakOf(rig.outL, 48000, 96000), 0.05f) << kind; // the repeats still sound
+    }
+}
