@@ -338,3 +338,26 @@ TEST(Bowl, FieldBodyAndTuningFollowTheRatioSetInTheEngine)
             EXPECT_EQ(engine.bowl.getPartialFrequency(i), 0.0f);
     }
 }
+
+TEST(Bowl, APoolStrikeRingsTheBowlThroughTheEngine)
+{
+    KestilEngine engine;
+    engine.prepare(sr, 512);
+    for (int l = 0; l < kNumLines; ++l)
+        engine.values[(size_t)lineParam(l, slot::on)] = l == 0 ? 1.0f : 0.0f;
+    engine.values[(size_t)lineParam(0, slot::level)] = 0.8f;
+    engine.values[(size_t)lineParam(0, slot::play)] = 1.0f; // KEYS: the line waits to be struck
+    engine.values[pid::bowlOn] = 1.0f;
+    engine.values[pid::aBowlSend] = 1.0f;
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    const juce::MidiBuffer midi;
+    const KestilEngine::Transport transport;
+    engine.process(buffer, midi, transport);
+    EXPECT_FALSE(engine.bowl.ringing.load());
+
+    engine.pendingStrike.store(1.0f);
+    engine.process(buffer, midi, transport);
+    EXPECT_TRUE(engine.bowl.ringing.load());
+    EXPECT_GT(engine.bowl.getSlot(0).length, 0); // the strike took a slot and started its pulse
+}

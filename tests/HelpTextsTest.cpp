@@ -362,12 +362,6 @@ TEST_F(LineWhyFixture, EachRuleWithItsEdges)
 // The thresholds on exact values, as a value set holds them.
 TEST(LineWhyValues, ThresholdsOnExactValues)
 {
-    struct Case
-    {
-        int slot;
-        float value;
-        const char* expected;
-    };
     const auto withLineA = [](std::vector<std::pair<int, float>> changes)
     {
         auto v = getDefaultValues();
