@@ -1,0 +1,61 @@
+// The whole engine, one host block at a time: the default sound and the stress sound.
+#include "engine/KestilEngine.h"
+#include "params/KestilParams.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+
+using namespace orvo::kestil;
+
+namespace
+{
+ValueSet stressSound()
+{
+    auto values = getDefaultValues();
+    std::ifstream in(KESTIL_STRESS_SOUND);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        const auto eq = line.find('=');
+        if (line.empty() || line[0] == '#' || eq == std::string::npos)
+            continue;
+        const juce::String id(line.substr(0, eq));
+        const float value = std::stof(line.substr(eq + 1));
+        for (int i = 0; i < kNumParams; ++i)
+            if (getParamSpec(i).id == id)
+                values[(size_t)i] = clampToRange(i, value);
+    }
+    return values;
+}
+
+void renderEngine(benchmark::State& state, const ValueSet& values)
+{
+    const int block = (int)state.range(0);
+    KestilEngine engine;
+    engine.prepare(48000.0, block);
+    engine.values = values;
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    KestilEngine::Transport transport;
+    transport.isPlaying = true;
+    // Let every line, the bowl and the rooms fill up before measuring.
+    for (int i = 0; i < 48000 * 2 / block; ++i)
+        engine.process(buffer, midi, transport);
+    for (auto _ : state)
+    {
+        engine.process(buffer, midi, transport);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0)[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * block);
+    // Share of one core that real time at 48 kHz takes.
+    state.counters["realtime_x"] = benchmark::Counter((double)block / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_EngineDefaults(benchmark::State& state) { renderEngine(state, getDefaultValues()); }
+void BM_EngineStress(benchmark::State& state) { renderEngine(state, stressSound()); }
+} // namespace
+
+BENCHMARK(BM_EngineDefaults)->Arg(512)->Arg(64);
+BENCHMARK(BM_EngineStress)->Arg(512)->Arg(64);
