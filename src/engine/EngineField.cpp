@@ -1,4 +1,5 @@
 #include "engine/KestilEngine.h"
+#include "engine/Draw.h"
 #include "engine/RatioSets.h"
 
 #include <algorithm>
@@ -6,21 +7,6 @@
 
 namespace orvo::kestil
 {
-namespace
-{
-int asIndex(float v) noexcept
-{
-    return (int)std::lrint(v);
-}
-bool isOn(float v) noexcept
-{
-    return v >= 0.5f;
-}
-float uniformDraw(juce::Random& rng) noexcept
-{
-    return std::min(rng.nextFloat(), 0.9999999f);
-}
-} // namespace
 
 double rootTarget(const ValueSet& values, double keyRatio, double bend, double motionRootFactor) noexcept
 {

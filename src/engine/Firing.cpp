@@ -9,14 +9,6 @@ namespace orvo::kestil
 {
 namespace
 {
-bool isOn(float v) noexcept
-{
-    return v >= 0.5f;
-}
-int asIndex(float v) noexcept
-{
-    return (int)std::lrint(v);
-}
 
 int64_t floorMod(int64_t a, int64_t m) noexcept
 {

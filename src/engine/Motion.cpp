@@ -9,11 +9,6 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 
-int asIndex(float v) noexcept
-{
-    return (int)std::lrint(v);
-}
-
 // A uniform draw in 0 .. 1 that never reaches 1, so 2u - 1 stays inside -1 .. +1.
 float nextUniform(juce::Random& rng) noexcept
 {

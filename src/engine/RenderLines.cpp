@@ -7,17 +7,6 @@
 
 namespace orvo::kestil
 {
-namespace
-{
-bool isOn(float v) noexcept
-{
-    return v >= 0.5f;
-}
-int asIndex(float v) noexcept
-{
-    return (int)std::lrint(v);
-}
-} // namespace
 
 void KestilEngine::renderLines(int start, int count) noexcept
 {

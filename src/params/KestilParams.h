@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
+
 namespace orvo::kestil
 {
 
@@ -51,16 +53,63 @@ float clampToRange(int index, float value);
 /** Tempo-synced lengths in quarter notes, indexed by a sync choice (clamped to 0 .. 15). */
 double getSyncBeats(int syncIndex);
 
+/** A switch counts as on from 0.5 up. */
+inline bool isOn(float value) noexcept
+{
+    return value >= 0.5f;
+}
+
+/** A choice or int value read as the nearest integer, halves to even (callers clamp to their list). */
+inline int asIndex(float value) noexcept
+{
+    return (int)std::lrint(value);
+}
+
 /** Per-line slots: the parameter index of slot `slot` of line `line`. */
-constexpr int lineParam(int line, int slot) { return kFirstLineParam + kLineSlots * line + slot; }
+constexpr int lineParam(int line, int slot)
+{
+    return kFirstLineParam + kLineSlots * line + slot;
+}
 
 namespace slot
 {
 enum : int
 {
-    on = 0, source, ratio, octave, detune, lock, hz, twin, beat, split, charA, charB, charC, level, pan,
-    attack, decay, sustain, release, curve, filter, cutoff, track, reso, drive, env, play, rate, steps,
-    pulses, rotate, prob, follow, echoSend, spaceSend
+    on = 0,
+    source,
+    ratio,
+    octave,
+    detune,
+    lock,
+    hz,
+    twin,
+    beat,
+    split,
+    charA,
+    charB,
+    charC,
+    level,
+    pan,
+    attack,
+    decay,
+    sustain,
+    release,
+    curve,
+    filter,
+    cutoff,
+    track,
+    reso,
+    drive,
+    env,
+    play,
+    rate,
+    steps,
+    pulses,
+    rotate,
+    prob,
+    follow,
+    echoSend,
+    spaceSend
 };
 } // namespace slot
 
@@ -69,21 +118,109 @@ namespace pid
 {
 enum : int
 {
-    root = 0, fine, glide, ratioSet, spread, keysMode, keysLatch, bendRange, surfBeat, surfDensity,
-    surfTarnish, surfDistance,
+    root = 0,
+    fine,
+    glide,
+    ratioSet,
+    spread,
+    keysMode,
+    keysLatch,
+    bendRange,
+    surfBeat,
+    surfDensity,
+    surfTarnish,
+    surfDistance,
 
-    subOn = 222, subLevel, subOctave, subFollow, subDrive,
-    echoOn, echoMix, echoType, echoDiv, echoFeedback, echoTone, echoWow, echoPingpong,
-    spaceOn, spaceMix, spaceType, spaceSize, spaceDecay, spaceDamp, spacePre, still,
-    airOn, airLevel, airColour, airBreath, airWidth,
-    move1Wave, move1Rate, move1Sync, move1Div, move2Wave, move2Rate, move2Sync, move2Div,
-    mat1Src, mat1Dst, mat1Amt, mat2Src, mat2Dst, mat2Amt, mat3Src, mat3Dst, mat3Amt,
-    mat4Src, mat4Dst, mat4Amt, mat5Src, mat5Dst, mat5Amt, mat6Src, mat6Dst, mat6Amt,
-    stirX, stirY, outTilt, outWidth, outLevel, hush,
-    breakOn, breakFeedback, breakTime, breakFold, breakBits, breakRate, breakStutter, breakSlice, breakMix,
-    eqOn, eqLowCut, eqLow, eqMid, eqMidFreq, eqHigh, eqHighCut,
-    bowlOn, bowlBody, bowlTuned, bowlRatio, bowlHz, bowlModes, bowlDamp, bowlBright, bowlDoublet,
-    bowlPosition, bowlHammer, bowlBow, bowlSing, bowlSpread, bowlSpace, bowlLevel,
+    subOn = 222,
+    subLevel,
+    subOctave,
+    subFollow,
+    subDrive,
+    echoOn,
+    echoMix,
+    echoType,
+    echoDiv,
+    echoFeedback,
+    echoTone,
+    echoWow,
+    echoPingpong,
+    spaceOn,
+    spaceMix,
+    spaceType,
+    spaceSize,
+    spaceDecay,
+    spaceDamp,
+    spacePre,
+    still,
+    airOn,
+    airLevel,
+    airColour,
+    airBreath,
+    airWidth,
+    move1Wave,
+    move1Rate,
+    move1Sync,
+    move1Div,
+    move2Wave,
+    move2Rate,
+    move2Sync,
+    move2Div,
+    mat1Src,
+    mat1Dst,
+    mat1Amt,
+    mat2Src,
+    mat2Dst,
+    mat2Amt,
+    mat3Src,
+    mat3Dst,
+    mat3Amt,
+    mat4Src,
+    mat4Dst,
+    mat4Amt,
+    mat5Src,
+    mat5Dst,
+    mat5Amt,
+    mat6Src,
+    mat6Dst,
+    mat6Amt,
+    stirX,
+    stirY,
+    outTilt,
+    outWidth,
+    outLevel,
+    hush,
+    breakOn,
+    breakFeedback,
+    breakTime,
+    breakFold,
+    breakBits,
+    breakRate,
+    breakStutter,
+    breakSlice,
+    breakMix,
+    eqOn,
+    eqLowCut,
+    eqLow,
+    eqMid,
+    eqMidFreq,
+    eqHigh,
+    eqHighCut,
+    bowlOn,
+    bowlBody,
+    bowlTuned,
+    bowlRatio,
+    bowlHz,
+    bowlModes,
+    bowlDamp,
+    bowlBright,
+    bowlDoublet,
+    bowlPosition,
+    bowlHammer,
+    bowlBow,
+    bowlSing,
+    bowlSpread,
+    bowlSpace,
+    bowlLevel,
     aBowlSend = 312
 };
 } // namespace pid

@@ -1,5 +1,6 @@
 #include "sound/Randomizer.h"
 
+#include "engine/Draw.h"
 #include "engine/RatioSets.h"
 
 #include <algorithm>
@@ -91,7 +92,7 @@ struct Draws
 {
     juce::Random& random;
 
-    float u() { return std::min(random.nextFloat(), 0.9999999f); }
+    float u() { return uniformDraw(random); }
     int pick(int n) { return random.nextInt(std::max(1, n)); }
     bool chance(double p) { return u() < p; }
     bool coin() { return random.nextBool(); }

@@ -1,4 +1,5 @@
 #include "engine/master/Bowl.h"
+#include "engine/Draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,16 +10,6 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 constexpr int chunkLength = 32;
-
-bool isOn(float v) noexcept
-{
-    return v >= 0.5f;
-}
-
-float signedDraw(juce::Random& rng) noexcept
-{
-    return 2.0f * std::min(rng.nextFloat(), 0.9999999f) - 1.0f;
-}
 
 constexpr std::array<Bowl::Ratios, 9> tables{{
     {0.5, 1.0, 1.183, 1.506, 2.0, 2.514, 2.662, 3.011, 4.166, 5.433, 6.796, 8.215, 9.65, 11.1, 12.6, 14.2},

@@ -9,8 +9,6 @@ namespace orvo::kestil
 
 namespace
 {
-bool isOn(float v) noexcept { return v >= 0.5f; }
-int asIndex(float v) noexcept { return (int)std::lrint(v); }
 
 Break::Settings breakSettings(const ValueSet& v) noexcept
 {

@@ -1,4 +1,5 @@
 #include "engine/master/SubAir.h"
+#include "engine/Draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,15 +11,6 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 constexpr int chunkLength = 32;
 
-bool isOn(float v) noexcept
-{
-    return v >= 0.5f;
-}
-
-float signedDraw(juce::Random& rng) noexcept
-{
-    return 2.0f * std::min(rng.nextFloat(), 0.9999999f) - 1.0f;
-}
 } // namespace
 
 // SUB ---------------------------------------------------------------------------------------------

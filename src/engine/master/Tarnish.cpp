@@ -1,4 +1,5 @@
 #include "engine/master/Tarnish.h"
+#include "engine/Draw.h"
 
 #include "engine/master/SoftCurve.h"
 
@@ -39,7 +40,7 @@ void Tarnish::process(juce::AudioBuffer<float>& dry, int numSamples, float tarni
     {
         for (float* x : channels)
         {
-            const float u = std::min(rng->nextFloat(), 0.9999999f);
+            const float u = uniformDraw(*rng);
             x[i] = softCurve(x[i] * drive) * makeUp + (2.0f * u - 1.0f) * grain;
         }
     }
