@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SignalTools.h"
+
 #include "engine/KestilEngine.h"
 
 #include <algorithm>
@@ -110,7 +112,7 @@ struct Spectrum
                 const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * (double)i / (double)length);
                 a[i] = w * x[from + (size_t)s * length + i];
             }
-            fft(a);
+            signaltools::fft(a);
             for (size_t k = 0; k < length / 2; ++k)
                 magnitude[k] += std::abs(a[k]) / segments;
         }
@@ -150,35 +152,6 @@ struct Spectrum
         for (size_t k = (size_t)(lowHz / binHz); k < magnitude.size() && (double)k * binHz < highHz; ++k)
             p += magnitude[k] * magnitude[k];
         return p;
-    }
-
-    static void fft(std::vector<std::complex<double>>& a)
-    {
-        const size_t n = a.size();
-        for (size_t i = 1, j = 0; i < n; ++i)
-        {
-            size_t bit = n >> 1;
-            for (; j & bit; bit >>= 1)
-                j ^= bit;
-            j ^= bit;
-            if (i < j)
-                std::swap(a[i], a[j]);
-        }
-        for (size_t len = 2; len <= n; len <<= 1)
-        {
-            const std::complex<double> w = std::polar(1.0, -2.0 * M_PI / (double)len);
-            for (size_t i = 0; i < n; i += len)
-            {
-                std::complex<double> wn(1.0);
-                for (size_t j = 0; j < len / 2; ++j)
-                {
-                    const auto u = a[i + j], v = a[i + j + len / 2] * wn;
-                    a[i + j] = u + v;
-                    a[i + j + len / 2] = u - v;
-                    wn *= w;
-                }
-            }
-        }
     }
 
     double binHz;

@@ -10,19 +10,10 @@
 namespace signaltools
 {
 
-/** Magnitude spectrum of x (zero-padded to a power of two, Hann window); bin k is k * sr / size. */
-inline std::vector<double> magnitudeSpectrum(const std::vector<float>& x, size_t& fftSize)
+/** In-place radix-2 FFT; the size must be a power of two. */
+inline void fft(std::vector<std::complex<double>>& a)
 {
-    size_t n = 1;
-    while (n < x.size())
-        n <<= 1;
-    fftSize = n;
-    std::vector<std::complex<double>> a(n);
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * (double)i / (double)(x.size() - 1));
-        a[i] = x[i] * w;
-    }
+    const size_t n = a.size();
     for (size_t i = 1, j = 0; i < n; ++i)
     {
         size_t bit = n >> 1;
@@ -48,6 +39,22 @@ inline std::vector<double> magnitudeSpectrum(const std::vector<float>& x, size_t
             }
         }
     }
+}
+
+/** Magnitude spectrum of x (zero-padded to a power of two, Hann window); bin k is k * sr / size. */
+inline std::vector<double> magnitudeSpectrum(const std::vector<float>& x, size_t& fftSize)
+{
+    size_t n = 1;
+    while (n < x.size())
+        n <<= 1;
+    fftSize = n;
+    std::vector<std::complex<double>> a(n);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * (double)i / (double)(x.size() - 1));
+        a[i] = x[i] * w;
+    }
+    fft(a);
     std::vector<double> mag(n / 2);
     for (size_t k = 0; k < n / 2; ++k)
         mag[k] = std::abs(a[k]);
