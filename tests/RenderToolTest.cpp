@@ -73,13 +73,19 @@ public:
     bool hasEditor() const override { return false; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
+    void setCurrentProgram(int index) override
+    {
+        program = index;
+        log.push_back("program");
+        rootAtProgram = root->get();
+    }
     const juce::String getProgramName(int) override { return {}; }
     void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock&) override {}
     void setStateInformation(const void*, int size) override
     {
         restoredBytes = size;
+        log.push_back("state");
         rootAtRestore = root->get();
     }
 
@@ -88,7 +94,9 @@ public:
     double preparedRate = 0.0;
     int preparedBlock = 0;
     int restoredBytes = 0;
-    float rootAtRestore = 0.0f, rootAtPrepare = 0.0f;
+    float rootAtRestore = 0.0f, rootAtPrepare = 0.0f, rootAtProgram = 0.0f;
+    int program = -1;
+    std::vector<std::string> log;
 };
 
 } // namespace
@@ -121,12 +129,60 @@ TEST(RenderToolOptions, ReadsEveryOption)
     EXPECT_FLOAT_EQ(o.strikes[0].velocity, 0.8f);
     EXPECT_EQ(o.getTotalSamples(), 110250);
 
+    EXPECT_EQ(o.presetIndex, -1);
+    EXPECT_TRUE(o.userPresetPath.isEmpty());
+
+    ASSERT_TRUE(parseRenderOptions(split("--out y.wav --user-preset \"my sound.orvokestil\""), o, error));
+    EXPECT_EQ(o.userPresetPath, "my sound.orvokestil");
+
     ASSERT_TRUE(parseRenderOptions(split("--out y.wav"), o, error));
     EXPECT_DOUBLE_EQ(o.seconds, 10.0);
     EXPECT_DOUBLE_EQ(o.sampleRate, 48000.0);
     EXPECT_EQ(o.blockSize, 512);
     EXPECT_DOUBLE_EQ(o.bpm, 120.0);
     EXPECT_FALSE(o.playing);
+}
+
+TEST(RenderToolOptions, PicksAFactoryPresetByItsExactNameOrItsIndex)
+{
+    const struct
+    {
+        juce::String arg;
+        int index;
+    } cases[] = {
+        {"INIT", 0},
+        {"Still Surface", 1},
+        {"0", 0},
+        {"66", 66},
+        {"8", 8},
+        {"Lattice Walk", 66},
+        {juce::CharPointer_UTF8("Moir\xc3\xa9"), 8},
+        {"67", -1},
+        {"-1", -1},
+        {"1.5", -1},
+        {"still surface", -1},
+        {"Still Surface ", -1},
+        {"", -1},
+        {"1e1", -1},
+        {"+3", -1},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(findFactoryPreset(c.arg), c.index) << c.arg;
+        RenderOptions o;
+        juce::String error;
+        const bool parsed =
+            parseRenderOptions(juce::StringArray{"--out", "x.wav", "--preset", c.arg}, o, error);
+        EXPECT_EQ(parsed, c.index >= 0) << c.arg;
+        if (parsed)
+        {
+            EXPECT_EQ(o.presetIndex, c.index);
+        }
+        else
+        {
+            EXPECT_TRUE(error.contains("no factory preset") && error.contains("0 .. 66")) << error;
+        }
+    }
 }
 
 TEST(RenderToolOptions, RefusesBadArguments)
@@ -159,6 +215,10 @@ TEST(RenderToolOptions, RefusesBadArguments)
         {"--out x.wav --strike -1:0.5", "negative"},
         {"--out x.wav --seconds 1 --strike 1:0.5", "past the end"},
         {"--list-params --out x.wav", "no other options"},
+        {"--out x.wav --preset 67", "no factory preset"},
+        {"--out x.wav --preset", "needs a value"},
+        {"--out x.wav --user-preset", "needs a value"},
+        {"--out x.wav --preset 1 --user-preset p.orvokestil", "cannot be combined"},
     };
     for (const auto& c : cases)
     {
@@ -176,20 +236,26 @@ TEST(RenderToolOptions, ChecksFilesBeforeAnythingIsWritten)
     ASSERT_TRUE(notState.getFile().replaceWithText("hello"));
     ASSERT_TRUE(notMidi.getFile().replaceWithText("MThd but not really"));
     ASSERT_TRUE(folder.getFile().createDirectory());
+    const juce::TemporaryFile otherXml(".orvokestil");
+    ASSERT_TRUE(otherXml.getFile().replaceWithText("<?xml version=\"1.0\"?>\n<MIDI_MAP/>\n"));
     const auto missing = folder.getFile().getChildFile("missing");
     const auto out = folder.getFile().getChildFile("out.wav").getFullPathName();
 
     const struct
     {
-        juce::String state, midi, outPath, saveState, inMessage;
+        juce::String state, midi, outPath, saveState, inMessage, userPreset;
     } cases[] = {
-        {missing.getFullPathName(), {}, out, {}, "no such file"},
-        {notState.getFile().getFullPathName(), {}, out, {}, "not a saved state"},
-        {{}, missing.getFullPathName(), out, {}, "no such file"},
-        {{}, notMidi.getFile().getFullPathName(), out, {}, "not a standard MIDI file"},
-        {{}, {}, missing.getChildFile("out.wav").getFullPathName(), {}, "does not exist"},
-        {{}, {}, folder.getFile().getFullPathName(), {}, "is a folder"},
-        {{}, {}, out, missing.getChildFile("s.bin").getFullPathName(), "does not exist"},
+        {missing.getFullPathName(), {}, out, {}, "no such file", {}},
+        {notState.getFile().getFullPathName(), {}, out, {}, "not a saved state", {}},
+        {{}, missing.getFullPathName(), out, {}, "no such file", {}},
+        {{}, notMidi.getFile().getFullPathName(), out, {}, "not a standard MIDI file", {}},
+        {{}, {}, missing.getChildFile("out.wav").getFullPathName(), {}, "does not exist", {}},
+        {{}, {}, folder.getFile().getFullPathName(), {}, "is a folder", {}},
+        {{}, {}, out, missing.getChildFile("s.bin").getFullPathName(), "does not exist", {}},
+        {{}, {}, out, {}, "no such file", missing.getFullPathName()},
+        {{}, {}, out, {}, "no such file", folder.getFile().getFullPathName()},
+        {{}, {}, out, {}, "not a preset file", notState.getFile().getFullPathName()},
+        {{}, {}, out, {}, "not a preset file", otherXml.getFile().getFullPathName()},
     };
     for (const auto& c : cases)
     {
@@ -198,6 +264,7 @@ TEST(RenderToolOptions, ChecksFilesBeforeAnythingIsWritten)
         o.statePath = c.state;
         o.midiPath = c.midi;
         o.saveStatePath = c.saveState;
+        o.userPresetPath = c.userPreset;
         RenderInputs inputs;
         juce::String error;
         EXPECT_FALSE(loadRenderInputs(o, inputs, error)) << c.inMessage;
@@ -216,6 +283,15 @@ TEST(RenderToolOptions, ChecksFilesBeforeAnythingIsWritten)
     juce::String error;
     EXPECT_TRUE(loadRenderInputs(o, inputs, error)) << error;
     EXPECT_EQ(inputs.state.getSize(), blob.getSize());
+    EXPECT_EQ(inputs.userPreset, juce::File());
+
+    // So does a preset file, which is then named by its full path.
+    const juce::TemporaryFile preset(".orvokestil");
+    ASSERT_TRUE(
+        preset.getFile().replaceWithText("<?xml version=\"1.0\"?>\n<ORVO_KESTIL presetName=\"x\"/>\n"));
+    o.userPresetPath = preset.getFile().getFullPathName();
+    EXPECT_TRUE(loadRenderInputs(o, inputs, error)) << error;
+    EXPECT_EQ(inputs.userPreset, preset.getFile());
 }
 
 TEST(RenderToolMidi, TimesFollowTheFileTempoElseTheGivenOne)
@@ -272,16 +348,15 @@ TEST(RenderToolHost, DrivesBlocksTransportMidiAndStrikesAsAHost)
         int sunkSamples = 0;
         RenderResult result;
         juce::String error;
-        ASSERT_TRUE(runHost(
-            probe, o, inputs, [&](float v) { strikes.emplace_back(probe.blocks.size(), v); },
-            [&](const juce::AudioBuffer<float>& b, int n)
-            {
-                EXPECT_EQ(b.getNumChannels(), 2);
-                sunkSamples += n;
-                return true;
-            },
-            result, error))
-            << error;
+        HostHooks hooks;
+        hooks.strike = [&](float v) { strikes.emplace_back(probe.blocks.size(), v); };
+        hooks.sink = [&](const juce::AudioBuffer<float>& b, int n)
+        {
+            EXPECT_EQ(b.getNumChannels(), 2);
+            sunkSamples += n;
+            return true;
+        };
+        ASSERT_TRUE(runHost(probe, o, inputs, hooks, result, error)) << error;
 
         EXPECT_EQ(probe.preparedRate, 48000.0);
         EXPECT_EQ(probe.preparedBlock, 512);
@@ -323,8 +398,60 @@ TEST(RenderToolHost, StopsWhenTheOutputCannotBeWritten)
     o.seconds = 1.0;
     RenderResult result;
     juce::String error;
-    EXPECT_FALSE(runHost(
-        probe, o, {}, {}, [](const juce::AudioBuffer<float>&, int) { return false; }, result, error));
+    HostHooks hooks;
+    hooks.sink = [](const juce::AudioBuffer<float>&, int) { return false; };
+    EXPECT_FALSE(runHost(probe, o, {}, hooks, result, error));
     EXPECT_EQ(probe.blocks.size(), 1u);
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(RenderToolHost, AppliesThePresetsAfterTheStateAndBeforeTheSettings)
+{
+    for (const bool factory : {true, false})
+    {
+        ProbeProcessor probe;
+        RenderOptions o;
+        o.seconds = 0.01;
+        o.settings.push_back({0, 220.0f});
+        RenderInputs inputs;
+        inputs.state.append("VC2!", 4);
+        if (factory)
+            o.presetIndex = 5;
+        else
+            inputs.userPreset = juce::File::getCurrentWorkingDirectory().getChildFile("mine.orvokestil");
+
+        juce::File loaded;
+        float rootAtUserPreset = 0.0f;
+        HostHooks hooks;
+        hooks.userPreset = [&](const juce::File& f)
+        {
+            loaded = f;
+            probe.log.push_back("user");
+            rootAtUserPreset = probe.root->get();
+            return true;
+        };
+        RenderResult result;
+        juce::String error;
+        ASSERT_TRUE(runHost(probe, o, inputs, hooks, result, error)) << error;
+        EXPECT_EQ(probe.log, (std::vector<std::string>{"state", factory ? "program" : "user"}));
+        EXPECT_EQ(probe.program, factory ? 5 : -1);
+        EXPECT_NEAR(factory ? probe.rootAtProgram : rootAtUserPreset, 110.0f, 0.01f) << "--set comes later";
+        EXPECT_NEAR(probe.rootAtPrepare, 220.0f, 0.01f);
+        EXPECT_EQ(loaded, inputs.userPreset);
+    }
+}
+
+TEST(RenderToolHost, ARefusedUserPresetStopsBeforeAnyBlock)
+{
+    ProbeProcessor probe;
+    RenderOptions o;
+    RenderInputs inputs;
+    inputs.userPreset = juce::File::getCurrentWorkingDirectory().getChildFile("bad.orvokestil");
+    HostHooks hooks;
+    hooks.userPreset = [](const juce::File&) { return false; };
+    RenderResult result;
+    juce::String error;
+    EXPECT_FALSE(runHost(probe, o, inputs, hooks, result, error));
+    EXPECT_TRUE(error.contains("--user-preset")) << error;
+    EXPECT_TRUE(probe.blocks.empty());
 }

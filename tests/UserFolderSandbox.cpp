@@ -1,24 +1,24 @@
 // Every test in this binary sees a fresh, empty music folder of its own, so that nothing a test
-// writes (MIDI map, presets) lands among the user's files and nothing there leaks into a test.
+// writes (MIDI map, presets) lands among the user's files or leaks into the next test.
 #include "processor/UserFolder.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class UserFolderSandbox : public ::testing::Environment
+class UserFolderSandbox : public ::testing::EmptyTestEventListener
 {
 public:
-    void SetUp() override
+    void OnTestStart(const ::testing::TestInfo&) override
     {
-        // Test processes may run side by side: each takes a folder no other can pick.
+        // Test processes may run side by side: each test takes a folder no other can pick.
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                      .getChildFile("kestil-music-" + juce::String::toHexString(juce::Random().nextInt64()));
         folder.createDirectory();
         orvo::setUserMusicFolder(folder);
     }
 
-    void TearDown() override
+    void OnTestEnd(const ::testing::TestInfo&) override
     {
         orvo::setUserMusicFolder({});
         folder.deleteRecursively();
@@ -28,5 +28,11 @@ private:
     juce::File folder;
 };
 
-[[maybe_unused]] auto* const sandbox = ::testing::AddGlobalTestEnvironment(new UserFolderSandbox);
+class InstallSandbox : public ::testing::Environment
+{
+public:
+    void SetUp() override { ::testing::UnitTest::GetInstance()->listeners().Append(new UserFolderSandbox); }
+};
+
+[[maybe_unused]] auto* const sandbox = ::testing::AddGlobalTestEnvironment(new InstallSandbox);
 } // namespace

@@ -87,6 +87,36 @@ with tempfile.TemporaryDirectory() as work:
         check(blobs[0] == blobs[1], "a restored state saves back the same bytes")
         check(blobs[0] != blobs[2], "the --set values reach the saved state")
 
+    # Presets: a factory preset by name or by index is the same sound; a user preset file is its values
+    # laid over the defaults, so one holding only root 220 sounds like --set root=220.
+    with open(os.path.join(work, "mine.orvokestil"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<ORVO_KESTIL presetName="x" version="1.0.0">\n'
+                '  <PARAM id="root" value="220.0"/>\n</ORVO_KESTIL>\n')
+    preset_renders = {
+        "byname": ["--preset", "Still Surface"],
+        "byindex": ["--preset", "1"],
+        "init": ["--preset", "INIT"],
+        "plain": [],
+        "user": ["--user-preset", "mine.orvokestil"],
+        "set": ["--set", "root=220"],
+        "hum": ["--preset", "Fifty Hertz", "--set", "a_hz=60"],
+    }
+    got = {}
+    for name, extra in preset_renders.items():
+        result = run(["--out", name + ".wav", "--seconds", "0.5"] + extra, work)
+        check(result.returncode == 0, "render %s exits 0 (%s)" % (" ".join(extra), result.stderr.strip()))
+        if result.returncode == 0:
+            got[name] = read_wav(os.path.join(work, name + ".wav"))[2]
+    if len(got) == len(preset_renders):
+        check(got["byname"] == got["byindex"], "a preset by name and by index render the same")
+        check(got["byname"] != got["plain"], "a factory preset changes the sound")
+        check(got["init"] == got["plain"], "INIT is the default sound")
+        check(got["user"] == got["set"], "a user preset file renders as its values over the defaults")
+        check(got["user"] != got["plain"], "the user preset reaches the sound")
+        left = got["hum"][0::2][12000:24000]
+        crossings = sum(1 for a, b in zip(left, left[1:]) if a < 0 <= b)
+        check(abs(crossings - 15) <= 1, "--set comes after --preset: the hum moved to 60 Hz (%d)" % crossings)
+
     midi_file(os.path.join(work, "notes.mid"))
     result = run(["--out", "m.wav", "--seconds", "0.5", "--midi", "notes.mid"], work)
     check(result.returncode == 0, "a MIDI file plays (%s)" % result.stderr.strip())
@@ -128,6 +158,14 @@ with tempfile.TemporaryDirectory() as work:
         ["--strike", "0.5"],
         ["--strike", "0.5:2"],
         ["--save-state", "no/such/folder/x.state"],
+        ["--preset", "Nope"],
+        ["--preset", "67"],
+        ["--preset", "1.5"],
+        ["--preset", "still surface"],
+        ["--user-preset", "missing.orvokestil"],
+        ["--user-preset", "not-a-state.bin"],
+        ["--user-preset", "folder"],
+        ["--preset", "1", "--user-preset", "mine.orvokestil"],
     ]
     cases = [["--out", "bad.wav", "--seconds", "1"] + b for b in bad]
     cases += [["--seconds", "1"], ["--out", "no/such/folder/x.wav"], ["--out", "folder"]]

@@ -54,12 +54,25 @@ juce::int64 toSample(double seconds, double rate)
 } // namespace
 
 bool runHost(juce::AudioProcessor& processor, const RenderOptions& options, const RenderInputs& inputs,
-             const StrikeHook& strike, const BlockSink& sink, RenderResult& result, juce::String& error)
+             const HostHooks& hooks, RenderResult& result, juce::String& error)
 {
     result = RenderResult{};
+    const auto& strike = hooks.strike;
+    const auto& sink = hooks.sink;
 
     if (inputs.state.getSize() > 0)
         processor.setStateInformation(inputs.state.getData(), (int)inputs.state.getSize());
+
+    if (options.presetIndex >= 0)
+        processor.setCurrentProgram(options.presetIndex);
+    if (inputs.userPreset != juce::File())
+    {
+        if (!hooks.userPreset || !hooks.userPreset(inputs.userPreset))
+        {
+            error = "--user-preset: " + inputs.userPreset.getFullPathName() + " could not be applied";
+            return false;
+        }
+    }
 
     for (const auto& setting : options.settings)
     {

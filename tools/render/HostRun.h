@@ -46,11 +46,23 @@ using BlockSink = std::function<bool(const juce::AudioBuffer<float>& block, int 
 /** Asked before a block in which a strike falls; gets the loudest velocity of that block. */
 using StrikeHook = std::function<void(float velocity)>;
 
-/** Drives `processor` as a host does: restores `inputs.state`, applies the --set values, sets the play
-    head, rate and block size, prepares, then calls processBlock block by block with each block's MIDI
-    events and strikes, and finally releases resources. Returns false (with `error`) when a --set names
-    a parameter the processor does not have or the sink stops the run. */
+/** Applies a checked user preset file; returns false when the processor refused it. */
+using UserPresetHook = std::function<bool(const juce::File& file)>;
+
+/** What the run hands back to the caller or asks of it besides the processor's own interface. */
+struct HostHooks
+{
+    StrikeHook strike;
+    BlockSink sink;
+    UserPresetHook userPreset;
+};
+
+/** Drives `processor` as a host does: restores `inputs.state`, applies the factory preset (as the
+    host's current program) or the user preset, then the --set values, sets the play head, rate and
+    block size, prepares, then calls processBlock block by block with each block's MIDI events and
+    strikes, and finally releases resources. Returns false (with `error`) when a --set names a parameter
+    the processor does not have, the user preset is refused or the sink stops the run. */
 bool runHost(juce::AudioProcessor& processor, const RenderOptions& options, const RenderInputs& inputs,
-             const StrikeHook& strike, const BlockSink& sink, RenderResult& result, juce::String& error);
+             const HostHooks& hooks, RenderResult& result, juce::String& error);
 
 } // namespace orvo::kestil::render

@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "params/KestilParams.h"
+#include "sound/FactoryBank.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -159,8 +160,9 @@ bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options, j
             continue;
         }
 
-        static const juce::StringArray withValue{"--out", "--seconds", "--rate",       "--block", "--bpm",
-                                                 "--set", "--state",   "--save-state", "--midi",  "--strike"};
+        static const juce::StringArray withValue{"--out",  "--seconds", "--rate",   "--block",
+                                                 "--bpm",  "--set",     "--state",  "--save-state",
+                                                 "--midi", "--strike",  "--preset", "--user-preset"};
         if (!withValue.contains(arg))
         {
             error = "unknown option \"" + arg + "\" (see --help)";
@@ -209,6 +211,18 @@ bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options, j
             options.saveStatePath = value;
         else if (arg == "--midi")
             options.midiPath = value;
+        else if (arg == "--user-preset")
+            options.userPresetPath = value;
+        else if (arg == "--preset")
+        {
+            options.presetIndex = findFactoryPreset(value);
+            if (options.presetIndex < 0)
+            {
+                error = "--preset: no factory preset \"" + value + "\" (a name as listed, or an index 0 .. " +
+                        juce::String((int)getFactoryPresets().size() - 1) + ")";
+                return false;
+            }
+        }
         else if (arg == "--seconds")
         {
             if (!number(options.seconds, 0.0, kMaxSeconds, false))
@@ -245,7 +259,8 @@ bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options, j
                 return false;
             options.strikes.push_back(strike);
         }
-        if ((arg == "--out" || arg == "--state" || arg == "--save-state" || arg == "--midi") &&
+        if ((arg == "--out" || arg == "--state" || arg == "--save-state" || arg == "--midi" ||
+             arg == "--user-preset") &&
             value.trim().isEmpty())
         {
             error = arg + " needs a file name";
@@ -264,6 +279,12 @@ bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options, j
         }
         return true;
     }
+    // A user preset replaces every value, so a factory preset before it would be silently lost.
+    if (options.presetIndex >= 0 && options.userPresetPath.isNotEmpty())
+    {
+        error = "--preset and --user-preset cannot be combined";
+        return false;
+    }
     if (options.outPath.isEmpty())
     {
         error = "--out FILE.wav is required";
@@ -278,6 +299,19 @@ bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options, j
             return false;
         }
     return true;
+}
+
+int findFactoryPreset(const juce::String& text)
+{
+    const auto& bank = getFactoryPresets();
+    for (size_t i = 0; i < bank.size(); ++i)
+        if (bank[i].name == text)
+            return (int)i;
+    // Plain digits only: "-1", "1.5", "1e1" and " 3" are not indices.
+    if (text.isEmpty() || !text.containsOnly("0123456789") || text.length() > 6)
+        return -1;
+    const int index = text.getIntValue();
+    return index < (int)bank.size() ? index : -1;
 }
 
 juce::MidiMessageSequence midiFileToSeconds(const juce::MidiFile& file, double fallbackBpm)
@@ -345,6 +379,21 @@ bool loadRenderInputs(const RenderOptions& options, RenderInputs& inputs, juce::
         }
         inputs.midi = midiFileToSeconds(file, options.bpm);
     }
+
+    if (options.userPresetPath.isNotEmpty())
+    {
+        juce::MemoryBlock data;
+        if (!readWholeFile("--user-preset", options.userPresetPath, data, error))
+            return false;
+        // The processor ignores a file it cannot take; here that is a mistake worth stopping for.
+        const auto xml = juce::parseXML(data.toString());
+        if (xml == nullptr || !xml->hasTagName("ORVO_KESTIL"))
+        {
+            error = "--user-preset: " + options.userPresetPath + " is not a preset file";
+            return false;
+        }
+        inputs.userPreset = juce::File::getCurrentWorkingDirectory().getChildFile(options.userPresetPath);
+    }
     return true;
 }
 
@@ -353,6 +402,7 @@ juce::String getUsageText()
     return "usage: kestil-render --out FILE.wav [--seconds S] [--rate HZ] [--block N] [--bpm BPM]\n"
            "                     [--playing] [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
            "                     [--midi FILE.mid] [--strike SECONDS:VELOCITY]...\n"
+           "                     [--preset NAME|INDEX | --user-preset FILE]\n"
            "       kestil-render --list-params\n"
            "\n"
            "Renders the instrument as a host would and writes a 32-bit float stereo WAV.\n"
@@ -362,6 +412,9 @@ juce::String getUsageText()
            "  --save-state FILE  writes the host state after rendering\n"
            "  --midi FILE.mid    plays the file's events at their times (its tempo, else --bpm)\n"
            "  --strike S:V       a pool strike of velocity V (0 .. 1) at S seconds\n"
+           "  --preset P         a factory preset by its exact name or its index (0 .. 66)\n"
+           "  --user-preset FILE a saved .orvokestil preset\n"
+           "                     (either preset comes after --state and before the --set values)\n"
            "  --playing          runs the transport from position 0 at --bpm\n"
            "Exit status: 0 done, 1 failed while rendering or writing, 2 bad arguments.\n";
 }

@@ -38,6 +38,8 @@ struct RenderOptions
     juce::String saveStatePath;
     juce::String midiPath;
     std::vector<Strike> strikes;
+    int presetIndex = -1;        // a factory preset to apply before the --set values; -1 = none
+    juce::String userPresetPath; // a user preset file to apply before the --set values
 
     /** Length of the render in samples: seconds × rate, to the nearest sample, at least 1. */
     juce::int64 getTotalSamples() const;
@@ -52,9 +54,13 @@ struct RenderInputs
 {
     juce::MemoryBlock state;        // empty when no --state was given
     juce::MidiMessageSequence midi; // timestamps in seconds; no meta events
+    juce::File userPreset;          // the checked --user-preset file, or none
 };
 
-/** Opens and checks --state and --midi and that the --out and --save-state folders exist.
+/** A factory preset named exactly, or given by its index as plain digits; -1 when neither. */
+int findFactoryPreset(const juce::String& text);
+
+/** Opens and checks --state, --midi and --user-preset and that the --out and --save-state folders exist.
     On failure returns false with a one-line `error`. */
 bool loadRenderInputs(const RenderOptions& options, RenderInputs& inputs, juce::String& error);
 

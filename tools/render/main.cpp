@@ -112,11 +112,12 @@ int run(const juce::StringArray& args)
 
     auto processor = std::make_unique<OrvoKestilProcessor>();
     render::RenderResult result;
-    const bool rendered = render::runHost(
-        *processor, options, inputs, [&](float velocity) { processor->engine.pendingStrike.store(velocity); },
-        [&](const juce::AudioBuffer<float>& block, int n)
-        { return writer->writeFromAudioSampleBuffer(block, 0, n); },
-        result, error);
+    render::HostHooks hooks;
+    hooks.strike = [&](float velocity) { processor->engine.pendingStrike.store(velocity); };
+    hooks.sink = [&](const juce::AudioBuffer<float>& block, int n)
+    { return writer->writeFromAudioSampleBuffer(block, 0, n); };
+    hooks.userPreset = [&](const juce::File& file) { return processor->loadUserPreset(file); };
+    const bool rendered = render::runHost(*processor, options, inputs, hooks, result, error);
 
     const bool flushed = writer->flush();
     writer.reset();
