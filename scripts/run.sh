@@ -15,7 +15,7 @@ cp -r "$artefacts/LV2/ORVO KESTIL.lv2" "$HOME/.lv2/"
 echo "Installed the VST3 in $HOME/.vst3 and the LV2 in $HOME/.lv2"
 
 mkdir -p out
-./build/tools/render/kestil-render --out out/demo.wav --seconds 12 --playing
+./build/tools/render/kestil-render --out out/demo.wav --seconds 20 --playing --preset "Still Surface"
 echo "Rendered out/demo.wav"
 
 if [ -n "${DISPLAY:-}" ]; then
