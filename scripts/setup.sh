@@ -8,8 +8,9 @@ packages=(
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libxcomposite-dev libgl-dev zlib1g-dev libpng-dev libjpeg-dev
-    libgtest-dev libgmock-dev libbenchmark-dev lv2-dev
+    libgtest-dev libgmock-dev libbenchmark-dev lv2-dev sordi
     python3 python3-numpy
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,10 @@
 // Saving and restoring the whole state as the host's binary blob.
 #include "processor/OrvoKestilProcessor.h"
 
+#include "processor/SafeXml.h"
+
+#include <cmath>
+
 juce::ValueTree OrvoKestilProcessor::makeStateTree()
 {
     auto tree = state.copyState();
@@ -19,9 +23,12 @@ void OrvoKestilProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    // getXmlFromBinary checks the size, the magic number and the length, cuts a length past the
-    // end to the bytes present, and returns nothing for text that does not parse.
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    // Some hosts restore from their own thread (an LV2 host does), while the parameter tree and the
+    // undo history belong to the message thread, whose timers write them.
+    const juce::MessageManagerLock messageThread;
+    // Checks the size, the magic number and the length, cuts a length past the end to the bytes
+    // present, and returns nothing for text that is not UTF-8 or does not parse.
+    const auto xml = orvo::parseXmlBlob(data, sizeInBytes);
     if (xml == nullptr)
         return;
 
@@ -35,21 +42,42 @@ void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     if (tree.hasType(state.state.getType()))
     {
-        // A stored state that lacks a parameter leaves that parameter where it is: give it a
-        // child holding its current value, since the host-parameter state would fall back to
-        // the default for a missing child.
+        // A stored state may come from a damaged or hand-edited project: exactly one child per
+        // parameter goes on, holding a finite number within its range. A parameter that the state
+        // lacks, or holds no number for, stays where it is (the host-parameter state would fall
+        // back to its default for a missing child). Only the step locks go along with them.
         const auto current = getCurrentValues();
-        for (int i = 0; i < orvo::kestil::kNumParams; ++i)
+        juce::ValueTree clean(tree.getType());
+        clean.copyPropertiesFrom(tree, nullptr);
+        // The children keep the order the host-parameter state writes them in, so that a
+        // restored state saves back the same bytes.
+        auto indexOf = [](const juce::String& id)
         {
-            const auto& id = orvo::kestil::getParamSpec(i).id;
-            if (!tree.getChildWithProperty("id", id).isValid())
-            {
-                juce::ValueTree child("PARAM");
-                child.setProperty("id", id, nullptr);
-                child.setProperty("value", current[(size_t)i], nullptr);
-                tree.appendChild(child, nullptr);
-            }
+            for (int i = 0; i < orvo::kestil::kNumParams; ++i)
+                if (orvo::kestil::getParamSpec(i).id == id)
+                    return i;
+            return -1;
+        };
+        for (const auto& existing : state.state)
+        {
+            const int i = existing.hasType("PARAM") ? indexOf(existing["id"].toString()) : -1;
+            if (i < 0)
+                continue;
+            const auto& spec = orvo::kestil::getParamSpec(i);
+            const auto stored = tree.getChildWithProperty("id", spec.id);
+            const double value = stored.getProperty("value", current[(size_t)i]);
+            juce::ValueTree child("PARAM");
+            child.setProperty("id", spec.id, nullptr);
+            child.setProperty("value",
+                              std::isfinite(value)
+                                  ? (float)juce::jlimit((double)spec.minValue, (double)spec.maxValue, value)
+                                  : current[(size_t)i],
+                              nullptr);
+            clean.appendChild(child, nullptr);
         }
+        if (const auto locks = tree.getChildWithName("LOCKS"); locks.isValid())
+            clean.appendChild(locks.createCopy(), nullptr);
+        tree = clean;
         state.replaceState(tree);
         undoManager.clearUndoHistory();
         pushStepLocks();

@@ -1,5 +1,7 @@
 #include "processor/MidiMap.h"
 
+#include "processor/SafeXml.h"
+
 namespace orvo
 {
 
@@ -164,7 +166,7 @@ void MidiMap::loadDefault()
     const auto file = defaultFile();
     if (!file.existsAsFile())
         return;
-    if (const auto xml = juce::parseXML(file))
+    if (const auto xml = parseXmlFile(file))
         fromTree(juce::ValueTree::fromXml(*xml), false);
 }
 

@@ -136,6 +136,9 @@ int OrvoKestilProcessor::getNumPrograms()
 
 void OrvoKestilProcessor::setCurrentProgram(int index)
 {
+    // Some hosts call this from their own thread (an LV2 host selecting a preset), while the
+    // parameter tree and the undo history belong to the message thread, whose timers write them.
+    const juce::MessageManagerLock messageThread;
     loadFactoryPreset(index);
 }
 
@@ -206,9 +209,14 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
                 break;
             }
             chunkMidi.clear();
+            // An event a host placed before or past the block counts in the first or last chunk,
+            // as it does when the block is rendered whole: a lost note-off would hang a note.
             for (const auto meta : midi)
-                if (meta.samplePosition >= offset && meta.samplePosition < offset + n)
-                    chunkMidi.addEvent(meta.data, meta.numBytes, meta.samplePosition - offset);
+            {
+                const int position = juce::jlimit(0, numSamples - 1, meta.samplePosition);
+                if (position >= offset && position < offset + n)
+                    chunkMidi.addEvent(meta.data, meta.numBytes, position - offset);
+            }
             engine.process(view, chunkMidi, transport);
             transport.ppqPosition += n / (hostRate * secondsPerBeat);
         }
@@ -272,9 +280,9 @@ void OrvoKestilProcessor::loadFactoryPreset(int index)
 
     auto v = getDefaultValues();
     if (preset.category != "INIT")
-        for (int i : {lineParam(0, slot::on), lineParam(1, slot::on), lineParam(2, slot::on),
-                      lineParam(3, slot::on), lineParam(4, slot::on), lineParam(5, slot::on), (int)pid::subOn,
-                      (int)pid::echoOn})
+        for (int i :
+             {lineParam(0, slot::on), lineParam(1, slot::on), lineParam(2, slot::on), lineParam(3, slot::on),
+              lineParam(4, slot::on), lineParam(5, slot::on), (int)pid::subOn, (int)pid::echoOn})
             v[(size_t)i] = 0.0f;
     for (const auto& [i, value] : preset.pairs)
         if (i >= 0 && i < kNumParams)

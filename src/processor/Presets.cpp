@@ -1,6 +1,7 @@
 // Random rolls with their compare memory, and the user's own preset files.
 #include "processor/OrvoKestilProcessor.h"
 
+#include "processor/SafeXml.h"
 #include "processor/UserFolder.h"
 
 #include <cmath>
@@ -54,7 +55,7 @@ bool OrvoKestilProcessor::saveUserPreset(const juce::File& chosen)
 
 bool OrvoKestilProcessor::loadUserPreset(const juce::File& file)
 {
-    const auto xml = juce::parseXML(file);
+    const auto xml = orvo::parseXmlFile(file);
     if (xml == nullptr)
         return false;
     const auto tree = juce::ValueTree::fromXml(*xml);
@@ -74,7 +75,8 @@ bool OrvoKestilProcessor::loadUserPreset(const juce::File& file)
             // A value that is no number at all would poison the sound; the parameter keeps its default.
             const auto value = (double)child.getProperty("value");
             if (std::isfinite(value))
-                v[(size_t)i] = (float)value;
+                v[(size_t)i] = (float)juce::jlimit((double)getParamSpec(i).minValue,
+                                                   (double)getParamSpec(i).maxValue, value);
             break;
         }
     }

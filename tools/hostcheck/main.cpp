@@ -25,6 +25,8 @@ struct ExpectedParam
     juce::String kind;
     float minValue = 0.0f;
     float maxValue = 1.0f;
+    /** The value at the middle of a skewed range; outside the range for a linear one. */
+    float centre = 0.0f;
 
     /** Number of values a stepped parameter takes; 0 for a continuous one. */
     int getNumSteps() const
@@ -49,13 +51,13 @@ bool readExpected(const juce::File& file, std::vector<ExpectedParam>& rows, juce
     {
         juce::StringArray fields;
         fields.addTokens(line, "\t", "");
-        if (fields.size() < 6 || fields[0].getIntValue() != (int)rows.size())
+        if (fields.size() < 8 || fields[0].getIntValue() != (int)rows.size())
         {
             error = "parameter list line " + juce::String((int)rows.size() + 1) + " is malformed: " + line;
             return false;
         }
-        rows.push_back(
-            {fields[1], fields[2], fields[3], fields[4].getFloatValue(), fields[5].getFloatValue()});
+        rows.push_back({fields[1], fields[2], fields[3], fields[4].getFloatValue(), fields[5].getFloatValue(),
+                        fields[7].getFloatValue()});
     }
     if (rows.empty())
     {
@@ -438,6 +440,360 @@ void checkState(juce::AudioPluginFormatManager& manager, const juce::PluginDescr
                      " differ" + firstDiffer + "; " + juce::String(unchanged) + " still at their default)");
 }
 
+// ---------------------------------------------------------------------------------------------
+// The stress run: every rate a host offers, odd and changing block sizes, repeated prepares,
+// every program, automation of every parameter on every block, random MIDI and a transport that
+// starts, stops and jumps. Seeded, so that a failure repeats.
+
+constexpr float kCeiling = 0.9661f;
+
+/** A host transport that starts, stops, jumps and changes tempo when the caller says. */
+class WanderingHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm(bpm);
+        info.setTimeInSamples(sample);
+        info.setTimeInSeconds((double)sample / rate);
+        info.setPpqPosition(ppq);
+        info.setTimeSignature(TimeSignature{4, 4});
+        info.setIsPlaying(playing);
+        return info;
+    }
+
+    void advance(int samples)
+    {
+        if (!playing)
+            return;
+        sample += samples;
+        ppq += (double)samples / rate * bpm / 60.0;
+    }
+
+    void wander(juce::Random& random)
+    {
+        const int roll = random.nextInt(100);
+        if (roll < 4)
+            playing = !playing;
+        else if (roll < 7)
+        {
+            ppq = random.nextDouble() * 256.0;
+            sample = (juce::int64)(ppq * 60.0 / bpm * rate);
+        }
+        else if (roll < 9)
+            bpm = 30.0 + random.nextDouble() * 270.0;
+    }
+
+    double rate = 48000.0;
+    double bpm = 120.0;
+    double ppq = 0.0;
+    juce::int64 sample = 0;
+    bool playing = true;
+};
+
+/** Notes, pedal, wheels, pressure, ALL NOTES/SOUND OFF, program changes and other controllers. */
+void addRandomMidi(juce::MidiBuffer& midi, juce::Random& random, int block)
+{
+    // About one event per 200 samples; short blocks get one now and then.
+    int events = random.nextInt(2 + block / 200);
+    if (block < 64 && random.nextInt(64) >= block)
+        events = 0;
+    for (int e = 0; e < events; ++e)
+    {
+        const int channel = 1 + random.nextInt(2);
+        const int note = 24 + random.nextInt(84);
+        juce::MidiMessage message;
+        switch (random.nextInt(12))
+        {
+        case 0:
+        case 1:
+        case 2:
+            message = juce::MidiMessage::noteOn(channel, note, (juce::uint8)(1 + random.nextInt(127)));
+            break;
+        case 3:
+        case 4:
+            message = juce::MidiMessage::noteOff(channel, note);
+            break;
+        case 5:
+            message = juce::MidiMessage::controllerEvent(channel, 64, random.nextBool() ? 127 : 0);
+            break;
+        case 6:
+            message = juce::MidiMessage::controllerEvent(channel, 1, random.nextInt(128));
+            break;
+        case 7:
+            message = juce::MidiMessage::channelPressureChange(channel, random.nextInt(128));
+            break;
+        case 8:
+            message = juce::MidiMessage::pitchWheel(channel, random.nextInt(16384));
+            break;
+        case 9:
+            message = juce::MidiMessage::allNotesOff(channel);
+            break;
+        case 10:
+            message = random.nextBool() ? juce::MidiMessage::programChange(channel, random.nextInt(128))
+                                        : juce::MidiMessage::allSoundOff(channel);
+            break;
+        default:
+            message =
+                juce::MidiMessage::controllerEvent(channel, 2 + random.nextInt(118), random.nextInt(128));
+        }
+        midi.addEvent(message, random.nextInt(block));
+    }
+}
+
+/** A normalised automation value; the ends come up often, since ranges break there. */
+float randomNormalised(juce::Random& random)
+{
+    const int roll = random.nextInt(10);
+    return roll == 0 ? 0.0f : roll == 1 ? 1.0f : random.nextFloat();
+}
+
+/** One prepare / play / release cycle. block 0 means a new size on every call, up to prepared. */
+struct StressRun
+{
+    double rate;
+    int prepared;
+    int block;
+    int samples;
+};
+
+std::vector<StressRun> makeStressRuns()
+{
+    const std::vector<int> allBlocks{1, 7, 32, 33, 64, 441, 512, 1024, 4096};
+    // Every block size at the two common rates; at the others a share each, so that every size
+    // meets at least one unusual rate, and the changing size everywhere.
+    const std::vector<std::pair<double, std::vector<int>>> plan{
+        {44100.0, allBlocks},     {48000.0, allBlocks},  {22050.0, {1, 64, 4096}},
+        {88200.0, {7, 441, 512}}, {96000.0, {32, 1024}}, {192000.0, {33, 4096, 512}}};
+    std::vector<StressRun> runs;
+    for (const auto& [rate, blocks] : plan)
+    {
+        for (const int block : blocks)
+        {
+            // Single samples cost a whole wrapper call each: a short stretch shows enough there.
+            const int samples = block == 1   ? 4000
+                                : block < 32 ? 16000
+                                             : std::max(8 * block, (int)(rate * 1.2));
+            runs.push_back({rate, block, block, samples});
+        }
+        runs.push_back({rate, 1024, 0, (int)(rate * 1.0)});
+    }
+    return runs;
+}
+
+float toReal(const ExpectedParam& row, float normalised)
+{
+    const float span = row.maxValue - row.minValue;
+    if (row.centre > row.minValue && row.centre < row.maxValue && normalised > 0.0f)
+    {
+        const double skew = std::log(0.5) / std::log((row.centre - row.minValue) / span);
+        return row.minValue + span * (float)std::exp(std::log((double)normalised) / skew);
+    }
+    return row.minValue + span * normalised;
+}
+
+/** Lets queued work reach the host: a program change that came by MIDI is carried out on the
+    plug-in's message thread, and a format that reports parameter changes only while processing (LV2) needs a
+    quiet block or two to tell this host. */
+void settle(juce::AudioPluginInstance& instance)
+{
+    // Longer than the plug-in's 100 ms timer, which carries out program changes that came by MIDI.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(250);
+    instance.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(std::max(2, instance.getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 2; ++i)
+    {
+        buffer.clear();
+        instance.processBlock(buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+    instance.releaseResources();
+}
+
+void checkStress(juce::AudioPluginFormatManager& manager, const juce::PluginDescription& description,
+                 const std::vector<ExpectedParam>& expected, Report& report)
+{
+    juce::String error;
+    auto instance = create(manager, description, 48000.0, 512, error);
+    if (instance == nullptr)
+    {
+        report.check(false, "an instance for the stress run: " + error);
+        return;
+    }
+    bool byId = false;
+    const auto mapped = mapParameters(*instance, expected, byId);
+    if (std::any_of(mapped.begin(), mapped.end(), [](auto* p) { return p == nullptr; }))
+    {
+        report.check(false, "the stress run needs all " + juce::String((int)expected.size()) + " parameters");
+        return;
+    }
+
+    juce::Random random(0x4b455354); // fixed: a failing run repeats exactly
+    WanderingHead head;
+    instance->setPlayHead(&head);
+    const int numPrograms = instance->getNumPrograms();
+    int program = 0, programsPlayed = 0;
+    juce::int64 total = 0, bad = 0, over = 0, calls = 0;
+    float peak = 0.0f;
+    juce::String firstBad;
+
+    const auto runs = makeStressRuns();
+    juce::AudioBuffer<float> buffer(std::max(2, instance->getTotalNumOutputChannels()), 4096);
+    juce::MidiBuffer midi;
+    for (const auto& run : runs)
+    {
+        head.rate = run.rate;
+        // Twice in a row, the first time at another size, as hosts do while they settle; every run
+        // after the first also follows a release. (No setRateAndBufferSizeDetails first: JUCE's
+        // VST3 host skips a prepare whose rate and size it already holds, and would leave the
+        // plug-in prepared for the smaller size.)
+        instance->prepareToPlay(run.rate, run.prepared == 4096 ? 512 : 4096);
+        instance->prepareToPlay(run.rate, run.prepared);
+
+        int sinceProgram = 1 << 30;
+        for (int done = 0; done < run.samples;)
+        {
+            // A new program every ~8000 samples, in turn, from the message thread as a host does.
+            if (sinceProgram >= 8000 && numPrograms > 0)
+            {
+                instance->setCurrentProgram(program);
+                program = (program + 1) % numPrograms;
+                ++programsPlayed;
+                sinceProgram = 0;
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+            }
+            const int block =
+                std::min(run.block > 0 ? run.block : 1 + random.nextInt(run.prepared), run.samples - done);
+            for (auto* parameter : mapped)
+                parameter->setValue(randomNormalised(random));
+            midi.clear();
+            addRandomMidi(midi, random, block);
+            head.wander(random);
+
+            juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), block);
+            view.clear();
+            instance->processBlock(view, midi);
+            ++calls;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float* data = view.getReadPointer(ch);
+                for (int i = 0; i < block; ++i)
+                {
+                    const bool finite = std::isfinite(data[i]);
+                    const bool above = finite && std::abs(data[i]) > kCeiling;
+                    if (finite)
+                        peak = std::max(peak, std::abs(data[i]));
+                    if ((!finite || above) && bad + over == 0)
+                        firstBad = "; first " + juce::String(data[i]) + " at " + juce::String((int)run.rate) +
+                                   " Hz, block " + juce::String(block) + ", program " +
+                                   juce::String(instance->getCurrentProgram());
+                    bad += finite ? 0 : 1;
+                    over += above ? 1 : 0;
+                }
+            }
+            head.advance(block);
+            done += block;
+            sinceProgram += block;
+            total += block;
+        }
+        instance->releaseResources();
+    }
+    instance->setPlayHead(nullptr);
+    report.check(bad == 0 && over == 0,
+                 "stress: " + juce::String(runs.size()) + " runs at 6 rates, " + juce::String(calls) +
+                     " blocks, " + juce::String(total) + " samples, " + juce::String(programsPlayed) +
+                     " program loads; every sample finite and within " + juce::String(kCeiling, 4) + " (" +
+                     juce::String(bad) + " not finite, " + juce::String(over) + " above, peak " +
+                     juce::String(peak, 4) + firstBad + ")");
+    report.check(programsPlayed >= numPrograms, "stress: every program played in turn (" +
+                                                    juce::String(programsPlayed) + " loads of " +
+                                                    juce::String(numPrograms) + ")");
+
+    // The state after all that automation restores to the same values in a fresh instance. A
+    // program change that came by MIDI changes the plug-in's values behind this host's back, and
+    // JUCE's LV2 host never hears of it; so the host hands its values over once more, as a host
+    // does when it writes automation back, and the plug-in's state then holds the host's values.
+    settle(*instance);
+    for (auto* parameter : mapped)
+        parameter->setValue(parameter->getValue());
+    settle(*instance);
+    juce::MemoryBlock blob;
+    instance->getStateInformation(blob);
+    auto restored = create(manager, description, 48000.0, 512, error);
+    if (restored == nullptr)
+    {
+        report.check(false, "a fresh instance for the stress state: " + error);
+        return;
+    }
+    restored->setStateInformation(blob.getData(), (int)blob.getSize());
+    settle(*restored);
+    const auto restoredParams = mapParameters(*restored, expected, byId);
+    int differ = 0;
+    juce::String firstDiffer;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const float want = mapped[i]->getValue();
+        const float got = restoredParams[i] != nullptr ? restoredParams[i]->getValue() : -1.0f;
+        const int steps = expected[i].getNumSteps();
+        const bool same =
+            steps > 0 ? std::lround(want * (float)(steps - 1)) == std::lround(got * (float)(steps - 1))
+                      : std::abs(want - got) <= 1.0e-4f;
+        if (!same && differ++ == 0)
+            firstDiffer = "; first " + expected[i].id + ": " + juce::String(got, 6) + ", expected " +
+                          juce::String(want, 6);
+    }
+    report.check(differ == 0, "stress: the state saved afterwards restores all " +
+                                  juce::String((int)expected.size()) + " values (" + juce::String(differ) +
+                                  " differ" + firstDiffer + ")");
+}
+
+/** getText -> getValueForText through the wrapper: within one step for a stepped parameter, within
+    1 % of the range for a continuous one. Lists every parameter whose text does not read back. */
+void checkTextRoundTrip(juce::AudioPluginInstance& instance, const std::vector<ExpectedParam>& expected,
+                        Report& report)
+{
+    bool byId = false;
+    const auto mapped = mapParameters(instance, expected, byId);
+    int tried = 0;
+    juce::StringArray failing;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        auto* parameter = mapped[i];
+        if (parameter == nullptr)
+            continue;
+        const auto& row = expected[i];
+        const int steps = row.getNumSteps();
+        std::vector<float> values;
+        if (steps > 0)
+            for (int k = 0; k < steps; k += std::max(1, steps / 16))
+                values.push_back((float)k / (float)(steps - 1));
+        else
+            values = {0.0f, 0.013f, 0.1f, 0.25f, 0.5f, 0.618f, 0.9f, 0.987f, 1.0f};
+        values.push_back(1.0f);
+        for (const float v : values)
+        {
+            ++tried;
+            const auto text = parameter->getText(v, 1024);
+            const float back = parameter->getValueForText(text);
+            const bool ok = steps > 0 ? std::abs(back - v) <= 1.0f / (float)(steps - 1) + 1.0e-5f
+                                      : std::abs(toReal(row, back) - toReal(row, v)) <=
+                                            0.01f * (row.maxValue - row.minValue);
+            if (!ok)
+            {
+                failing.add(row.id + " (\"" + text + "\" at " + juce::String(v, 3) + " reads back as " +
+                            juce::String(back, 3) + ")");
+                break;
+            }
+        }
+    }
+    report.check(failing.isEmpty(), "text round trip of " + juce::String((int)expected.size()) +
+                                        " parameters, " + juce::String(tried) + " values (" +
+                                        juce::String(failing.size()) + " do not read back" +
+                                        (failing.isEmpty() ? "" : ": " + failing.joinIntoString(", ")) + ")");
+}
+
 int checkBundle(juce::AudioPluginFormatManager& manager, juce::AudioPluginFormat& format,
                 const juce::File& bundle, const std::vector<ExpectedParam>& expected, int& failures)
 {
@@ -456,8 +812,10 @@ int checkBundle(juce::AudioPluginFormatManager& manager, juce::AudioPluginFormat
             checkParameters(*instance, expected, report);
             checkBuses(*instance, report);
             checkLatencyAndProcessing(*instance, report);
+            checkTextRoundTrip(*instance, expected, report);
             instance.reset();
             checkState(manager, *description, expected, report);
+            checkStress(manager, *description, expected, report);
         }
     }
     failures += report.failures;

@@ -10,6 +10,8 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 constexpr int chunkLength = 32;
+// Far above any state a strike, bow or song can build, even at the longest ring and lowest mode.
+constexpr float runaway = 1.0e5f;
 
 constexpr std::array<Bowl::Ratios, 9> tables{{
     {0.5, 1.0, 1.183, 1.506, 2.0, 2.514, 2.662, 3.011, 4.166, 5.433, 6.796, 8.215, 9.65, 11.1, 12.6, 14.2},
@@ -204,8 +206,11 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
         for (int s = 0; s < n; ++s)
         {
             const float u = p.strikeGain * strikeIn[s] + p.bowGain * bowIn[s] + p.singGain * singIn[s];
-            const float y = u + p.coef * y1 - p.r2 * y2;
-            const float d = u + p.coef2 * d1 - p.r2 * d2;
+            // Coefficients that jump every few samples (a host automating the bowl on tiny blocks)
+            // can pump energy into a two-pole resonator; a runaway is held finite here and
+            // silenced after the chunk, instead of growing into inf and NaN.
+            const float y = std::clamp(u + p.coef * y1 - p.r2 * y2, -runaway, runaway);
+            const float d = std::clamp(u + p.coef2 * d1 - p.r2 * d2, -runaway, runaway);
             y2 = y1;
             y1 = y;
             d2 = d1;
@@ -214,10 +219,11 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
             outL[s] += out * p.panLeft;
             outR[s] += out * p.panRight;
         }
-        p.y1 = y1;
-        p.y2 = y2;
-        p.d1 = d1;
-        p.d2 = d2;
+        const bool ranAway = std::max(std::abs(y1), std::abs(d1)) >= runaway;
+        p.y1 = ranAway ? 0.0f : y1;
+        p.y2 = ranAway ? 0.0f : y2;
+        p.d1 = ranAway ? 0.0f : d1;
+        p.d2 = ranAway ? 0.0f : d2;
     }
 
     // The level and the fade move across the chunk instead of stepping at its start.

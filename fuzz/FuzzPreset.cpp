@@ -1,0 +1,58 @@
+// User preset files: a file someone edited, truncated or mislabelled loads as a whole, or changes
+// nothing at all.
+#include "FuzzSupport.h"
+
+#include <cstdlib>
+
+namespace
+{
+void writeSeeds(const juce::File& dir)
+{
+    dir.createDirectory();
+    auto p = fuzzing::makeProcessor();
+    p->saveUserPreset(dir.getChildFile("init"));
+    p->loadFactoryPreset(std::min(5, p->getNumPrograms() - 1));
+    p->setStepLock(1, 0, 12, 0.25f);
+    p->setStepLock(5, 17, -3, 1.0f);
+    p->saveUserPreset(dir.getChildFile("locks"));
+    // Keep the seeds free of the file extension so that the corpus stays a flat set of inputs.
+    for (const auto& f : dir.findChildFiles(juce::File::findFiles, false, "*.orvokestil"))
+        f.moveFileTo(f.withFileExtension(""));
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzing::startJuce();
+    if (const char* dir = std::getenv("KESTIL_FUZZ_WRITE_SEEDS"))
+    {
+        writeSeeds(juce::File(juce::String(dir)));
+        std::exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static auto p = fuzzing::makeProcessor();
+    static const auto file = fuzzing::musicFolder().getChildFile("fuzzed.orvokestil");
+    file.replaceWithData(data, size);
+
+    const auto before = p->getCurrentValues();
+    const auto nameBefore = p->presetName;
+    if (!p->loadUserPreset(file))
+    {
+        fuzzing::require(p->getCurrentValues() == before, "a refused preset changed the sound");
+        fuzzing::require(p->presetName == nameBefore, "a refused preset changed the name");
+    }
+    else
+    {
+        fuzzing::require(p->presetName == "fuzzed", "a loaded preset is not named after its file");
+    }
+
+    fuzzing::checkValues(*p);
+    fuzzing::checkStepLocks(*p);
+    p->pushStepLocks();
+    fuzzing::playChord(*p);
+    return 0;
+}

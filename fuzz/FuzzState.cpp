@@ -1,0 +1,107 @@
+// Host-state blobs: whatever a host (or a damaged project file) hands back must restore cleanly
+// or change nothing, and the instrument must play afterwards.
+#include "FuzzSupport.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+/** Wraps text in the host-state framing (magic number, length, text, terminator), so that the
+    fuzzer reaches the XML and the tree behind the framing, not only the framing itself. */
+juce::MemoryBlock frame(const uint8_t* text, size_t size)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.writeInt(0x21324356);
+    out.writeInt((int)size);
+    out.write(text, size);
+    out.writeByte(0);
+    out.flush();
+    return block;
+}
+
+void writeSeeds(const juce::File& dir)
+{
+    dir.createDirectory();
+    auto p = fuzzing::makeProcessor();
+    auto save = [&](const char* name, uint8_t mode)
+    {
+        juce::MemoryBlock blob;
+        p->getStateInformation(blob);
+        juce::MemoryBlock seed(&mode, 1);
+        seed.append(blob.getData(), blob.getSize());
+        dir.getChildFile(name).replaceWithData(seed.getData(), seed.getSize());
+    };
+    save("default", 0);
+    p->loadFactoryPreset(std::min(3, p->getNumPrograms() - 1));
+    p->setStepLock(0, 2, 7, 0.5f);
+    p->setStepLock(3, 31, -12, 0.0f);
+    p->midiMap->fromTree(
+        juce::ValueTree::fromXml("<MIDI_MAP><LINK channel=\"1\" cc=\"74\" param=\"" +
+                                 orvo::kestil::getParamSpec(0).id +
+                                 "\"/><LINK channel=\"16\" cc=\"1\" action=\"0\"/></MIDI_MAP>"),
+        false);
+    save("preset-locks-map", 1);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzing::startJuce();
+    if (const char* dir = std::getenv("KESTIL_FUZZ_WRITE_SEEDS"))
+    {
+        writeSeeds(juce::File(juce::String(dir)));
+        std::exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static auto reused = fuzzing::makeProcessor();
+    if (size < 1)
+        return 0;
+
+    // First byte: bit 0 restores into a fresh processor, bit 1 frames the rest as text.
+    const uint8_t mode = data[0];
+    std::unique_ptr<OrvoKestilProcessor> fresh;
+    if (mode & 1)
+        fresh = fuzzing::makeProcessor();
+    auto& p = fresh != nullptr ? *fresh : *reused;
+
+    if (mode & 2)
+    {
+        const auto blob = frame(data + 1, size - 1);
+        p.setStateInformation(blob.getData(), (int)blob.getSize());
+    }
+    else
+    {
+        p.setStateInformation(data + 1, (int)(size - 1));
+    }
+
+    fuzzing::checkValues(p);
+    fuzzing::checkStepLocks(p);
+    fuzzing::playChord(p);
+
+    // What was restored saves and restores to itself: nothing was half taken in.
+    const auto before = p.getCurrentValues();
+    juce::MemoryBlock saved;
+    p.getStateInformation(saved);
+    p.setStateInformation(saved.getData(), (int)saved.getSize());
+    const auto after = p.getCurrentValues();
+    for (int i = 0; i < orvo::kestil::kNumParams; ++i)
+    {
+        // Within float rounding: a value goes through the normalised range on each restore.
+        const auto& spec = orvo::kestil::getParamSpec(i);
+        const float slack = 1.0e-5f * (spec.maxValue - spec.minValue);
+        if (std::abs(after[(size_t)i] - before[(size_t)i]) > slack)
+        {
+            std::fprintf(stderr, "%s: %.9g then %.9g\n", spec.id.toRawUTF8(), (double)before[(size_t)i],
+                         (double)after[(size_t)i]);
+            fuzzing::require(false, "a saved state does not restore to itself");
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,164 @@
+// The audio thread renders while the message thread rewrites the whole sound in every way the
+// editor and the host can. Run under ThreadSanitizer, this is where a plain cross-thread store shows.
+#include "MessagePump.h"
+#include "ProcessorFixture.h"
+
+#include "editor/HelpTexts.h"
+#include "sound/FactoryBank.h"
+#include "sound/Randomizer.h"
+#include "sound/ResetParts.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace orvo::kestil;
+
+namespace
+{
+constexpr int kBlock = 256;
+constexpr int kMessageRounds = 24;
+constexpr int kMaxBlocks = 4000; // the audio thread stops here even if the message side stalls
+
+/** A state blob that differs from the defaults: another preset, a lock, a MIDI link to a cutoff. */
+juce::MemoryBlock makeStoredState(int preset)
+{
+    OrvoKestilProcessor other;
+    other.loadFactoryPreset(preset);
+    other.setStepLock(1, 4, -5, 0.25f);
+    other.midiMap->links[(size_t)orvo::MidiMap::slotOf(1, 20)].store(lineParam(0, slot::cutoff) + 1);
+    juce::MemoryBlock blob;
+    other.getStateInformation(blob);
+    return blob;
+}
+
+/** What the audio thread plays: notes, a mapped controller sweep and now and then a program change. */
+juce::MidiBuffer blockMidi(int block)
+{
+    juce::MidiBuffer midi;
+    const int note = 48 + (block * 7) % 24;
+    if (block % 8 == 0)
+        midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8)100), 0);
+    if (block % 8 == 5)
+        midi.addEvent(juce::MidiMessage::noteOff(1, note), kBlock / 2);
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 20, (block * 5) % 128), 10);
+    if (block % 97 == 0)
+        midi.addEvent(juce::MidiMessage::programChange(1, block % 5), 20);
+    return midi;
+}
+
+struct AudioSide
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> badSamples{0};
+};
+
+void renderUntilStopped(OrvoKestilProcessor& p, AudioSide& side)
+{
+    juce::AudioBuffer<float> buffer(2, kBlock);
+    for (int block = 0; block < kMaxBlocks && !side.stop.load(); ++block)
+    {
+        auto midi = blockMidi(block);
+        p.processBlock(buffer, midi);
+        int bad = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < kBlock; ++i)
+                if (!std::isfinite(buffer.getSample(ch, i)))
+                    ++bad;
+        side.badSamples.fetch_add(bad);
+        side.blocks.fetch_add(1);
+        side.started.store(true);
+    }
+    side.started.store(true);
+}
+} // namespace
+
+TEST(Concurrency, RenderingSurvivesEveryWholeSoundChangeFromTheMessageThread)
+{
+    OrvoKestilProcessor p;
+    TestPlayHead head;
+    head.playing = true;
+    p.setPlayHead(&head);
+    p.prepareToPlay(48000.0, kBlock);
+
+    const int numPresets = (int)getFactoryPresets().size();
+    ASSERT_GT(numPresets, 2);
+    const auto storedA = makeStoredState(1);
+    const auto storedB = makeStoredState(numPresets - 1);
+
+    juce::StringArray randomParts, resetParts;
+    for (const auto& part : getRandomParts())
+        randomParts.add(part.name);
+    for (const auto& part : getResetParts())
+        resetParts.add(part.name);
+    ASSERT_FALSE(randomParts.isEmpty());
+    ASSERT_FALSE(resetParts.isEmpty());
+
+    AudioSide side;
+    std::thread audio([&] { renderUntilStopped(p, side); });
+    while (!side.started.load())
+        std::this_thread::yield();
+
+    const int blocksBefore = side.blocks.load();
+    juce::Random random(7331);
+    for (int round = 0; round < kMessageRounds; ++round)
+    {
+        const auto& stored = round % 2 == 0 ? storedA : storedB;
+        p.setStateInformation(stored.getData(), (int)stored.getSize());
+
+        p.loadFactoryPreset(round % numPresets);
+        p.setCurrentProgram((round * 3 + 1) % numPresets);
+
+        juce::String description;
+        const auto rolled = randomizeParts(p.getCurrentValues(), randomParts, 0.8f, random, description);
+        p.applyRandom(rolled, description);
+        if (round % 3 == 0)
+            p.compareRandom();
+
+        applyReset(p, {resetParts[round % resetParts.size()]}, {}, true);
+
+        p.setStepLock(round % kNumLines, (round * 5) % KestilEngine::stepsPerRing, round % 25 - 12,
+                      (float)(round % 4) / 4.0f);
+        p.pushStepLocks();
+
+        p.undoManager.undo();
+        p.undoManager.undo();
+        p.undoManager.redo();
+
+        // The editor's side: a strike from the pool, a wake, and what it polls back.
+        p.engine.pendingStrike.store(0.6f);
+        p.engine.wakeRequest.store(true);
+        float polled = p.engine.outputPeak.load() + p.engine.rootView.load();
+        for (const auto& view : p.engine.lineView)
+            polled += view.frequency.load() + view.level.load() + view.peak.load() + view.activity.load();
+        EXPECT_TRUE(std::isfinite(polled));
+        ui::lineWhy(p, round % kNumLines); // reads the published views, as the editor's tooltip does
+
+        // The processor's timer and the host-parameter state's flush run here, as between edits.
+        p.runMidi();
+        pumpMessages(2);
+    }
+
+    const int blocksDuring = side.blocks.load() - blocksBefore;
+    side.stop.store(true);
+    audio.join();
+
+    EXPECT_GT(blocksDuring, 0) << "the audio thread must render while the message thread works";
+    EXPECT_EQ(side.badSamples.load(), 0) << "the output went non-finite while the sound changed";
+
+    // Once both threads are quiet, the next block renders exactly what the host parameters hold.
+    p.loadFactoryPreset(2);
+    renderBlock(p, kBlock);
+    const auto current = p.getCurrentValues();
+    for (int i = 0; i < kNumParams; ++i)
+    {
+        const auto& spec = getParamSpec(i);
+        ASSERT_NEAR(p.engine.values[(size_t)i], current[(size_t)i],
+                    1e-6f * (spec.maxValue - spec.minValue) + 1e-5f)
+            << spec.id;
+    }
+}

@@ -1,0 +1,151 @@
+// Inputs found by the fuzzers (fuzz/): each one once broke the instrument.
+#include "ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace orvo::kestil;
+
+// A host that misplaces events (before the block, or at or past its end) still gets its notes
+// taken in, whether the block is rendered whole or in chunks; a lost note-off would hang a note.
+TEST(HostileInput, EventsOutsideTheBlockCountAtAnyBlockSize)
+{
+    struct Case
+    {
+        int blockSize;
+        int onAt, offAt;
+    };
+    const Case cases[] = {
+        {256, 0, 256},   // whole block, note-off at the end
+        {1024, 0, 1024}, // longer than prepared: rendered in chunks
+        {1024, 0, 1500}, // far past the end
+        {1024, -1, 2000},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "block " << c.blockSize << " on " << c.onAt << " off " << c.offAt);
+        OrvoKestilProcessor p;
+        p.prepareToPlay(48000.0, 256);
+
+        juce::MidiBuffer on;
+        on.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), c.onAt);
+        renderBlock(p, c.blockSize, on);
+        EXPECT_EQ(p.engine.heldCount.load(), 1);
+
+        juce::MidiBuffer off;
+        off.addEvent(juce::MidiMessage::noteOff(1, 60), c.offAt);
+        renderBlock(p, c.blockSize, off);
+        EXPECT_EQ(p.engine.heldCount.load(), 0);
+    }
+}
+
+namespace
+{
+juce::MemoryBlock fromBase64(const char* text)
+{
+    juce::MemoryOutputStream out;
+    juce::Base64::convertFromBase64(out, text);
+    return out.getMemoryBlock();
+}
+
+juce::File writeTemp(const juce::String& name, const juce::MemoryBlock& bytes)
+{
+    const auto file =
+        juce::File::getSpecialLocation(juce::File::tempDirectory)
+            .getChildFile("kestil-hostile-" + juce::String::toHexString(juce::Random().nextInt64()))
+            .getChildFile(name);
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData(bytes.getData(), bytes.getSize());
+    return file;
+}
+
+juce::MemoryBlock textBytes(const char* text)
+{
+    return juce::MemoryBlock(text, std::strlen(text));
+}
+} // namespace
+
+// Files the parser once read past its buffer on (malformed UTF-8) or looped on for ever (a
+// processing instruction followed by text inside an element): both are refused as a whole, by
+// the preset loader and by the MIDI map alike.
+TEST(HostileInput, MalformedXmlFilesAreRefused)
+{
+    const juce::MemoryBlock files[] = {
+        fromBase64(
+            // The MIDI map file the fuzzer made.
+            "PD94bWwgdmVyTnNpb249IjEuMCIgZW5jb2RpIj3//////////////////////////////////////////////////////"
+            "25nVU5LIGNoYW5uZWw9IjEwIiBj09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PTKSzT0"
+            "9PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT02M9IjI4IiBhY3Rpb249IjAiPz44AQAADQogI"
+            "DxMSU5LIGNoYW5uZWw9IjE1IiBjYz0iMTI3Ig0K"),
+        textBytes(
+            "<ORVO_KESTIL presetName=\"x\"><PARAM id=\"root\" value=\"1\"/>\n<?xml version=\"1.0\"?>\nt\n"
+            "</ORVO_KESTIL>"),
+        textBytes("<MIDI_MAP><LINK channel=\"1\" cc=\"7\" action=\"0\"/><?x?>t</MIDI_MAP>"),
+    };
+    for (const auto& bytes : files)
+    {
+        OrvoKestilProcessor p;
+        const auto before = p.getCurrentValues();
+        const auto preset = writeTemp("broken.orvokestil", bytes);
+        EXPECT_FALSE(p.loadUserPreset(preset));
+        EXPECT_EQ(p.getCurrentValues(), before);
+        EXPECT_EQ(p.presetName, "INIT");
+
+        orvo::MidiMap map({p.params.begin(), p.params.end()}, preset.getParentDirectory());
+        map.defaultFile().getParentDirectory().createDirectory();
+        map.defaultFile().replaceWithData(bytes.getData(), bytes.getSize());
+        map.loadDefault();
+        EXPECT_TRUE(map.getLinks().empty());
+        preset.getParentDirectory().deleteRecursively();
+    }
+}
+
+// A damaged project state: a parameter given twice, a value that is no number, one far out of
+// range, one past what a float holds. What is restored is the same in the parameters and in the
+// saved tree, within range, and saves and restores to itself.
+TEST(HostileInput, DamagedStateRestoresConsistently)
+{
+    OrvoKestilProcessor source;
+    auto xml = source.makeStateTree().createXml();
+    auto text = xml->toString();
+    const auto rotate = getParamSpec(lineParam(2, slot::rotate)).id;
+    const auto root = getParamSpec(pid::root).id;
+    text = text.replace("id=\"" + rotate + "\" value=\"0.0\"",
+                        "id=\"" + rotate + "\" value=\"0source\" value=\"6.0\"")
+               .replace("<PARAM id=\"" + root + "\"",
+                        "<PARAM id=\"" + root + "\" value=\"1e300\"/><PARAM id=\"" + root + "\"");
+    const auto cutoff = getParamSpec(lineParam(0, slot::cutoff)).id;
+    text = text.replace("<PARAM id=\"" + cutoff + "\" value=\"", "<PARAM id=\"" + cutoff + "\" value=\"nan");
+    ASSERT_TRUE(text.contains("0source"));
+    ASSERT_TRUE(text.contains("1e300"));
+
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(text), blob);
+
+    OrvoKestilProcessor p;
+    p.setStateInformation(blob.getData(), (int)blob.getSize());
+    const auto restored = p.getCurrentValues();
+    for (int i = 0; i < kNumParams; ++i)
+    {
+        const auto& spec = getParamSpec(i);
+        SCOPED_TRACE(spec.id);
+        EXPECT_TRUE(std::isfinite(restored[(size_t)i]));
+        EXPECT_GE(restored[(size_t)i], spec.minValue);
+        EXPECT_LE(restored[(size_t)i], spec.maxValue);
+        const float inTree = p.state.state.getChildWithProperty("id", spec.id).getProperty("value");
+        EXPECT_NEAR(inTree, restored[(size_t)i], 1.0e-5f * (spec.maxValue - spec.minValue));
+    }
+    EXPECT_FLOAT_EQ(restored[(size_t)pid::root], getParamSpec(pid::root).maxValue);
+
+    juce::MemoryBlock saved;
+    p.getStateInformation(saved);
+    OrvoKestilProcessor again;
+    again.setStateInformation(saved.getData(), (int)saved.getSize());
+    const auto second = again.getCurrentValues();
+    for (int i = 0; i < kNumParams; ++i)
+        EXPECT_NEAR(second[(size_t)i], restored[(size_t)i],
+                    1.0e-5f * (getParamSpec(i).maxValue - getParamSpec(i).minValue))
+            << getParamSpec(i).id;
+}
