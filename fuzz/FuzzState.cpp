@@ -94,11 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < orvo::kestil::kNumParams; ++i)
     {
         // Within float rounding: a value goes through the normalised range on each restore.
-        const auto& spec = orvo::kestil::getParamSpec(i);
-        const float slack = 1.0e-5f * (spec.maxValue - spec.minValue);
+        const auto& row = orvo::kestil::getParamSpec(i);
+        const float slack = 1.0e-5f * (row.maxValue - row.minValue);
         if (std::abs(after[(size_t)i] - before[(size_t)i]) > slack)
         {
-            std::fprintf(stderr, "%s: %.9g then %.9g\n", spec.id.toRawUTF8(), (double)before[(size_t)i],
+            std::fprintf(stderr, "%s: %.9g then %.9g\n", row.id.toRawUTF8(), (double)before[(size_t)i],
                          (double)after[(size_t)i]);
             fuzzing::require(false, "a saved state does not restore to itself");
         }

@@ -71,11 +71,11 @@ void checkValues(OrvoKestilProcessor& p)
     const auto v = p.getCurrentValues();
     for (int i = 0; i < orvo::kestil::kNumParams; ++i)
     {
-        const auto& spec = orvo::kestil::getParamSpec(i);
+        const auto& row = orvo::kestil::getParamSpec(i);
         const float x = v[(size_t)i];
-        const float slack = 1.0e-4f * std::max(1.0f, spec.maxValue - spec.minValue);
+        const float slack = 1.0e-4f * std::max(1.0f, row.maxValue - row.minValue);
         require(std::isfinite(x), "parameter is not a finite number");
-        require(x >= spec.minValue - slack && x <= spec.maxValue + slack, "parameter out of its range");
+        require(x >= row.minValue - slack && x <= row.maxValue + slack, "parameter out of its range");
     }
 }
 

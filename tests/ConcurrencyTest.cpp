@@ -156,9 +156,9 @@ TEST(Concurrency, RenderingSurvivesEveryWholeSoundChangeFromTheMessageThread)
     const auto current = p.getCurrentValues();
     for (int i = 0; i < kNumParams; ++i)
     {
-        const auto& spec = getParamSpec(i);
+        const auto& row = getParamSpec(i);
         ASSERT_NEAR(p.engine.values[(size_t)i], current[(size_t)i],
-                    1e-6f * (spec.maxValue - spec.minValue) + 1e-5f)
-            << spec.id;
+                    1e-6f * (row.maxValue - row.minValue) + 1e-5f)
+            << row.id;
     }
 }

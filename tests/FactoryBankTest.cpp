@@ -134,13 +134,13 @@ TEST(FactoryBank, EveryPairIsInRangeAndEveryPresetVoicesTheLinesItSwitchesOn)
         {
             ASSERT_GE(index, 0);
             ASSERT_LT(index, kNumParams);
-            const auto& spec = getParamSpec(index);
-            EXPECT_TRUE(std::isfinite(value)) << spec.id;
-            EXPECT_GE(value, spec.minValue) << spec.id;
-            EXPECT_LE(value, spec.maxValue) << spec.id;
-            if (spec.kind != ParamKind::Float)
+            const auto& row = getParamSpec(index);
+            EXPECT_TRUE(std::isfinite(value)) << row.id;
+            EXPECT_GE(value, row.minValue) << row.id;
+            EXPECT_LE(value, row.maxValue) << row.id;
+            if (row.kind != ParamKind::Float)
             {
-                EXPECT_EQ(value, std::round(value)) << spec.id << " takes whole values";
+                EXPECT_EQ(value, std::round(value)) << row.id << " takes whole values";
             }
             EXPECT_NE(index, (int)pid::hush) << "presets never touch HUSH";
             written.insert(index);

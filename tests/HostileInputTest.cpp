@@ -129,13 +129,13 @@ TEST(HostileInput, DamagedStateRestoresConsistently)
     const auto restored = p.getCurrentValues();
     for (int i = 0; i < kNumParams; ++i)
     {
-        const auto& spec = getParamSpec(i);
-        SCOPED_TRACE(spec.id);
+        const auto& row = getParamSpec(i);
+        SCOPED_TRACE(row.id);
         EXPECT_TRUE(std::isfinite(restored[(size_t)i]));
-        EXPECT_GE(restored[(size_t)i], spec.minValue);
-        EXPECT_LE(restored[(size_t)i], spec.maxValue);
-        const float inTree = p.state.state.getChildWithProperty("id", spec.id).getProperty("value");
-        EXPECT_NEAR(inTree, restored[(size_t)i], 1.0e-5f * (spec.maxValue - spec.minValue));
+        EXPECT_GE(restored[(size_t)i], row.minValue);
+        EXPECT_LE(restored[(size_t)i], row.maxValue);
+        const float inTree = p.state.state.getChildWithProperty("id", row.id).getProperty("value");
+        EXPECT_NEAR(inTree, restored[(size_t)i], 1.0e-5f * (row.maxValue - row.minValue));
     }
     EXPECT_FLOAT_EQ(restored[(size_t)pid::root], getParamSpec(pid::root).maxValue);
 

@@ -202,21 +202,21 @@ TEST(ValueText, HostParametersRoundTripTheirText)
     int floats = 0;
     for (int i = 0; i < kNumParams; ++i)
     {
-        const auto& spec = getParamSpec(i);
-        if (spec.kind != ParamKind::Float)
+        const auto& row = getParamSpec(i);
+        if (row.kind != ParamKind::Float)
             continue;
         ++floats;
         auto* param = p.params[(size_t)i];
-        EXPECT_EQ(param->getLabel(), spec.unit) << spec.id;
-        const float span = spec.maxValue - spec.minValue;
+        EXPECT_EQ(param->getLabel(), row.unit) << row.id;
+        const float span = row.maxValue - row.minValue;
         for (int step = 0; step <= 100; ++step)
         {
             const float normalised = (float)step / 100.0f;
             const float value = param->convertFrom0to1(normalised);
             const auto text = param->getText(normalised, 64);
-            ASSERT_EQ(text, valueToText(spec, value)) << spec.id;
+            ASSERT_EQ(text, valueToText(row, value)) << row.id;
             const float back = param->convertFrom0to1(param->getValueForText(text));
-            EXPECT_NEAR(back, value, 0.01f * span) << spec.id << " '" << text << "'";
+            EXPECT_NEAR(back, value, 0.01f * span) << row.id << " '" << text << "'";
         }
     }
     EXPECT_EQ(floats, 184);

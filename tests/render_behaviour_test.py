@@ -70,10 +70,10 @@ def strongest(x, start, end, lo=20.0, hi=5000.0):
     """Frequency of the strongest spectral peak of the mono mix between two times, refined."""
     seg = x[int(start * RATE):int(end * RATE)].mean(axis=1)
     seg = seg * np.hanning(len(seg))
-    spec = np.abs(np.fft.rfft(seg, 8 * len(seg)))
+    magnitude = np.abs(np.fft.rfft(seg, 8 * len(seg)))
     freqs = np.fft.rfftfreq(8 * len(seg), 1.0 / RATE)
     band = (freqs >= lo) & (freqs <= hi)
-    return float(freqs[band][np.argmax(spec[band])])
+    return float(freqs[band][np.argmax(magnitude[band])])
 
 
 def rms(x, start, end):

@@ -5,8 +5,8 @@ namespace orvo::kestil
 namespace
 {
 // Lists shared by several rows.
-const juce::StringArray syncNames{"1/64", "1/32T", "1/32", "1/16T", "1/16", "1/16D", "1/8T", "1/8",
-                                  "1/8D", "1/4T", "1/4",   "1/4D", "1/2",   "1 BAR", "2 BARS", "4 BARS"};
+const juce::StringArray syncNames{"1/64", "1/32T", "1/32", "1/16T", "1/16", "1/16D", "1/8T",   "1/8",
+                                  "1/8D", "1/4T",  "1/4",  "1/4D",  "1/2",  "1 BAR", "2 BARS", "4 BARS"};
 const juce::StringArray sources{"SINE", "PULSE", "FM", "RING", "BAND", "NOISE", "PARTICLE"};
 const juce::StringArray plays{"DRONE", "KEYS", "EUCLID", "FOLLOW"};
 const juce::StringArray filterTypes{"OFF", "LP 24", "LP 12", "BP 12", "HP 12", "HP 24"};
@@ -35,10 +35,13 @@ struct LineDefaults
 };
 
 const LineDefaults lineDefaults[kNumLines] = {
-    {1, 0, 1, 0, 1, 0.3f, 0, 0.0f, 0.15f, 0.0f, 0.55f, -0.15f, 2.0f, 1.0f, 1.0f, 3.0f, 0, 4, 16, 4, 0.1f, 0.55f},
+    {1,      0,    1,    0,    1,    0.3f, 0, 0.0f, 0.15f, 0.0f, 0.55f,
+     -0.15f, 2.0f, 1.0f, 1.0f, 3.0f, 0,    4, 16,   4,     0.1f, 0.55f},
     {1, 0, 5, 0, 1, 0.5f, 1, 0.0f, 0.1f, 0.0f, 0.4f, 0.15f, 3.0f, 1.0f, 1.0f, 3.0f, 0, 4, 16, 4, 0.1f, 0.6f},
-    {1, 1, 8, 2, 0, 0.0f, 0, 0.12f, 0.35f, 0.0f, 0.32f, 0.3f, 0.0f, 0.14f, 0.0f, 0.2f, 2, 4, 16, 5, 0.4f, 0.5f},
-    {0, 2, 1, 1, 0, 0.0f, 0, 0.4f, 0.35f, 0.1f, 0.3f, -0.3f, 0.0f, 3.0f, 0.0f, 3.0f, 2, 10, 8, 3, 0.25f, 0.7f},
+    {1,    1,    8,     2,    0,    0.0f, 0, 0.12f, 0.35f, 0.0f, 0.32f,
+     0.3f, 0.0f, 0.14f, 0.0f, 0.2f, 2,    4, 16,    5,     0.4f, 0.5f},
+    {0,     2,    1,    1,    0,    0.0f, 0,  0.4f, 0.35f, 0.1f,  0.3f,
+     -0.3f, 0.0f, 3.0f, 0.0f, 3.0f, 2,    10, 8,    3,     0.25f, 0.7f},
     {0, 4, 2, 2, 1, 0.2f, 1, 0.75f, 0.3f, 0.0f, 0.3f, 0.0f, 4.0f, 1.0f, 1.0f, 4.0f, 0, 4, 16, 4, 0.0f, 0.8f},
     {0, 6, 1, 3, 0, 0.0f, 0, 0.35f, 0.4f, 0.35f, 0.3f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f, 0, 4, 16, 4, 0.2f, 0.7f},
 };
@@ -60,7 +63,8 @@ ParamSpec makeFloat(juce::String id, juce::String name, float lo, float hi, floa
 
 ParamSpec makeInt(juce::String id, juce::String name, int lo, int hi, int def, juce::String unit = {})
 {
-    auto s = makeFloat(std::move(id), std::move(name), (float)lo, (float)hi, (float)def, 0.0f, std::move(unit));
+    auto s =
+        makeFloat(std::move(id), std::move(name), (float)lo, (float)hi, (float)def, 0.0f, std::move(unit));
     s.kind = ParamKind::Int;
     return s;
 }
@@ -89,8 +93,8 @@ std::vector<ParamSpec> buildTable()
     set(pid::fine, makeFloat("fine", "Fine", -100.0f, 100.0f, 0.0f, 0.0f, "ct"));
     set(pid::glide, makeFloat("glide", "Glide", 0.0f, 10.0f, 0.08f, 0.6f, "s"));
     set(pid::ratioSet, makeChoice("ratio_set", "Ratio Set",
-                                  {"HARMONIC", "UNDERTONE", "JUST", "SEPTIMAL", "TRITAVE", "BELL", "BOWL", "BAR",
-                                   "MEMBRANE", "PRIME", "GOLDEN"},
+                                  {"HARMONIC", "UNDERTONE", "JUST", "SEPTIMAL", "TRITAVE", "BELL", "BOWL",
+                                   "BAR", "MEMBRANE", "PRIME", "GOLDEN"},
                                   2));
     set(pid::spread, makeFloat("spread", "Spread", -1.0f, 1.0f, 0.0f));
     set(pid::keysMode, makeChoice("keys_mode", "Keys", {"ROOT", "STRIKE", "LATTICE", "OFF"}, 0));
@@ -107,11 +111,11 @@ std::vector<ParamSpec> buildTable()
         const auto idp = letter.toLowerCase() + "_";
         const auto np = letter + " ";
         const auto& d = lineDefaults[line];
-        auto put = [&](int s, ParamSpec spec)
+        auto put = [&](int s, ParamSpec row)
         {
-            spec.id = idp + spec.id;
-            spec.name = np + spec.name;
-            set(lineParam(line, s), std::move(spec));
+            row.id = idp + row.id;
+            row.name = np + row.name;
+            set(lineParam(line, s), std::move(row));
         };
         put(slot::on, makeBool("on", "On", d.on != 0));
         put(slot::source, makeChoice("source", "Source", sources, d.source));
@@ -187,10 +191,11 @@ std::vector<ParamSpec> buildTable()
         const auto n = juce::String(m + 1);
         const int base = pid::move1Wave + 4 * m;
         set(base, makeChoice("move" + n + "_wave", "Move " + n + " Wave", moveWaves, moveWaveDefault[m]));
-        set(base + 1,
-            makeFloat("move" + n + "_rate", "Move " + n + " Rate", 0.002f, 20.0f, moveRateDefault[m], 0.5f, "Hz"));
+        set(base + 1, makeFloat("move" + n + "_rate", "Move " + n + " Rate", 0.002f, 20.0f,
+                                moveRateDefault[m], 0.5f, "Hz"));
         set(base + 2, makeBool("move" + n + "_sync", "Move " + n + " Sync", moveSyncDefault[m]));
-        set(base + 3, makeChoice("move" + n + "_div", "Move " + n + " Division", syncNames, moveDivDefault[m]));
+        set(base + 3,
+            makeChoice("move" + n + "_div", "Move " + n + " Division", syncNames, moveDivDefault[m]));
     }
 
     const auto motionTargets = motionTargetNames();
@@ -199,8 +204,10 @@ std::vector<ParamSpec> buildTable()
         const auto n = juce::String(k + 1);
         const int base = pid::mat1Src + 3 * k;
         set(base, makeChoice("mat" + n + "_src", "Motion " + n + " Source", matSources, k == 0 ? 1 : 0));
-        set(base + 1, makeChoice("mat" + n + "_dst", "Motion " + n + " Target", motionTargets, k == 0 ? 2 : 0));
-        set(base + 2, makeFloat("mat" + n + "_amt", "Motion " + n + " Amount", -1.0f, 1.0f, k == 0 ? 0.08f : 0.0f));
+        set(base + 1,
+            makeChoice("mat" + n + "_dst", "Motion " + n + " Target", motionTargets, k == 0 ? 2 : 0));
+        set(base + 2,
+            makeFloat("mat" + n + "_amt", "Motion " + n + " Amount", -1.0f, 1.0f, k == 0 ? 0.08f : 0.0f));
     }
 
     set(pid::stirX, makeChoice("stir_x", "Stir X", surfaceTargets, 0));
@@ -226,8 +233,9 @@ std::vector<ParamSpec> buildTable()
     set(pid::eqHigh, makeFloat("eq_high", "EQ High", -12.0f, 12.0f, 0.0f, 0.0f, "dB"));
     set(pid::eqHighCut, makeFloat("eq_high_cut", "High Cut", 1500.0f, 20000.0f, 20000.0f, 6000.0f, "Hz"));
     set(pid::bowlOn, makeBool("bowl_on", "Bowl On", false));
-    set(pid::bowlBody, makeChoice("bowl_body", "Bowl Body",
-                                  {"BELL", "BOWL", "GLASS", "BAR", "TUBE", "PLATE", "GONG", "MEMBRANE", "FIELD"}, 0));
+    set(pid::bowlBody,
+        makeChoice("bowl_body", "Bowl Body",
+                   {"BELL", "BOWL", "GLASS", "BAR", "TUBE", "PLATE", "GONG", "MEMBRANE", "FIELD"}, 0));
     set(pid::bowlTuned, makeBool("bowl_tuned", "Bowl Tuned", true));
     set(pid::bowlRatio, makeInt("bowl_ratio", "Bowl Ratio", 1, 16, 1));
     set(pid::bowlHz, makeFloat("bowl_hz", "Bowl Hz", 20.0f, 4000.0f, 220.0f, 300.0f, "Hz"));

@@ -52,20 +52,20 @@ juce::String hostSeconds(float v)
     return (v < 0.01f ? fixed(ms, 1) : general(ms)) + " ms";
 }
 
-juce::String hostPlain(const ParamSpec& spec, float v)
+juce::String hostPlain(const ParamSpec& row, float v)
 {
     const long p = halvesAway(v * 100.0f);
-    if (spec.minValue < 0.0f && spec.maxValue <= 1.0f)
+    if (row.minValue < 0.0f && row.maxValue <= 1.0f)
         return (v > 0.0f ? "+" : "") + juce::String(p) + "%";
-    if (spec.maxValue <= 1.5f)
+    if (row.maxValue <= 1.5f)
         return juce::String(p) + "%";
     return fixed(v, 2);
 }
 
 // The rows without a time or pitch unit that hostPlain shows as a percentage.
-bool showsPercent(const ParamSpec& spec)
+bool showsPercent(const ParamSpec& row)
 {
-    return spec.maxValue <= 1.5f;
+    return row.maxValue <= 1.5f;
 }
 
 // The CHARACTER knobs' frequency text.
@@ -142,48 +142,48 @@ const CharacterText& characterText(float source, int knob)
 }
 } // namespace
 
-juce::String valueToText(const ParamSpec& spec, float value)
+juce::String valueToText(const ParamSpec& row, float value)
 {
-    if (spec.unit == "Hz")
+    if (row.unit == "Hz")
         return hostHz(value);
-    if (spec.unit == "s")
+    if (row.unit == "s")
         return hostSeconds(value);
-    if (spec.unit == "ms")
+    if (row.unit == "ms")
         return juce::String(halvesAway(value)) + " ms";
-    if (spec.unit == "ct")
+    if (row.unit == "ct")
         return (value > 0.0f ? "+" : "") + fixed(value, 1) + " ct";
-    return hostPlain(spec, value);
+    return hostPlain(row, value);
 }
 
-float textToValue(const ParamSpec& spec, const juce::String& text)
+float textToValue(const ParamSpec& row, const juce::String& text)
 {
     const auto t = text.trim().toLowerCase();
     double v = t.getDoubleValue();
 
-    if (spec.unit == "Hz")
+    if (row.unit == "Hz")
     {
         if (t.containsChar('k'))
             v *= 1000.0;
     }
-    else if (spec.unit == "s")
+    else if (row.unit == "s")
     {
         if (t.endsWith("ms"))
             v /= 1000.0;
     }
-    else if (spec.unit == "ms")
+    else if (row.unit == "ms")
     {
         if (t.endsWithChar('s') && !t.endsWith("ms"))
             v *= 1000.0;
     }
-    else if (showsPercent(spec))
+    else if (showsPercent(row))
     {
         // What is shown is a percentage, so a bare number is read as one too.
         v /= 100.0;
     }
 
     if (!std::isfinite(v))
-        return spec.defaultValue;
-    return std::clamp((float)v, spec.minValue, spec.maxValue);
+        return row.defaultValue;
+    return std::clamp((float)v, row.minValue, row.maxValue);
 }
 
 juce::String getCharacterName(float source, int knob)

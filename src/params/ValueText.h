@@ -13,11 +13,11 @@ extern const char* const kinds[kNumNoiseKinds];
 
 /** The text a host shows for a continuous parameter's value (real units), chosen by the row's
     unit. The editor's knobs and history labels reuse it. */
-juce::String valueToText(const ParamSpec& spec, float value);
+juce::String valueToText(const ParamSpec& row, float value);
 
 /** Reads a typed or shown text back into real units, clamped to the row's range. Accepts what
     valueToText writes ("1.23 kHz", "80 ms", "+50%") as well as a bare number in the shown unit. */
-float textToValue(const ParamSpec& spec, const juce::String& text);
+float textToValue(const ParamSpec& row, const juce::String& text);
 
 /** The name and help text of a CHARACTER knob for a source. The source is rounded (halves to
     even) and limited to 0 .. 6; the knob (0 .. 2 for knobs 1 .. 3) is limited to 0 .. 2. */

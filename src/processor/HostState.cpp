@@ -63,14 +63,14 @@ void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
             const int i = existing.hasType("PARAM") ? indexOf(existing["id"].toString()) : -1;
             if (i < 0)
                 continue;
-            const auto& spec = orvo::kestil::getParamSpec(i);
-            const auto stored = tree.getChildWithProperty("id", spec.id);
+            const auto& row = orvo::kestil::getParamSpec(i);
+            const auto stored = tree.getChildWithProperty("id", row.id);
             const double value = stored.getProperty("value", current[(size_t)i]);
             juce::ValueTree child("PARAM");
-            child.setProperty("id", spec.id, nullptr);
+            child.setProperty("id", row.id, nullptr);
             child.setProperty("value",
                               std::isfinite(value)
-                                  ? (float)juce::jlimit((double)spec.minValue, (double)spec.maxValue, value)
+                                  ? (float)juce::jlimit((double)row.minValue, (double)row.maxValue, value)
                                   : current[(size_t)i],
                               nullptr);
             clean.appendChild(child, nullptr);

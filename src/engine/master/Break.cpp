@@ -19,10 +19,10 @@ double rms(const float* x, int n) noexcept
 }
 } // namespace
 
-void Break::prepare(const StageSpec& spec)
+void Break::prepare(const StageSpec& setup)
 {
-    rate = spec.sampleRate;
-    maxBlock = spec.maxBlock;
+    rate = setup.sampleRate;
+    maxBlock = setup.maxBlock;
     delayLength = (int)(2.1 * rate) + 4;
     stutterLength = std::max(64, (int)(8.5 * rate));
     for (auto& c : channels)

@@ -40,7 +40,7 @@ public:
     static constexpr int seed = 46314;
 
     /** Sizes the 2.1 s feedback lines, the 8.5 s stutter buffers and the block copy. */
-    void prepare(const StageSpec& spec);
+    void prepare(const StageSpec& setup);
     void reset() noexcept;
 
     void process(const Buses& buses, const Settings& settings) noexcept;

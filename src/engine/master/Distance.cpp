@@ -6,9 +6,9 @@
 namespace orvo::kestil
 {
 
-void Distance::prepare(const StageSpec& spec) noexcept
+void Distance::prepare(const StageSpec& setup) noexcept
 {
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    sampleRate = setup.sampleRate > 0.0 ? setup.sampleRate : 44100.0;
     reset();
 }
 

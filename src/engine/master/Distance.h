@@ -14,7 +14,7 @@ namespace orvo::kestil
 class Distance
 {
 public:
-    void prepare(const StageSpec& spec) noexcept;
+    void prepare(const StageSpec& setup) noexcept;
     void reset() noexcept;
 
     /** `distance` is the effective DISTANCE (0 .. 1). Adds 0.8 x distance of the dry bus to the space

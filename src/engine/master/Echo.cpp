@@ -36,9 +36,9 @@ double fraction(double x) noexcept
 }
 } // namespace
 
-void Echo::prepare(const StageSpec& spec)
+void Echo::prepare(const StageSpec& setup)
 {
-    rate = spec.sampleRate;
+    rate = setup.sampleRate;
     lineLength = (int)(4.0 * rate) + 16;
     lineLeft.assign((size_t)lineLength, 0.0f);
     lineRight.assign((size_t)lineLength, 0.0f);

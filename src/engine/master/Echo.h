@@ -31,7 +31,7 @@ public:
     };
 
     /** Sizes both lines to 4 s (plus a margin) and clears everything. */
-    void prepare(const StageSpec& spec);
+    void prepare(const StageSpec& setup);
     void reset() noexcept;
 
     /** Reads the echo sends and adds the wet signal, scaled by mix, to the outputs. */

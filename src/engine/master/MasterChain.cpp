@@ -54,17 +54,17 @@ MasterEq::Settings eqSettings(const ValueSet& v) noexcept
 
 void MasterChain::prepare(const StageSpec& s)
 {
-    spec = s;
-    spec.maxBlock = std::max(1, spec.maxBlock);
-    breakStage.prepare(spec);
-    tarnishStage.prepare(spec);
-    distanceStage.prepare(spec);
-    echo.prepare(spec);
-    space.prepare(spec);
-    tilt.prepare(spec);
-    eq.prepare(spec);
-    output.prepare(spec);
-    limiter.prepare(spec.sampleRate);
+    setup = s;
+    setup.maxBlock = std::max(1, setup.maxBlock);
+    breakStage.prepare(setup);
+    tarnishStage.prepare(setup);
+    distanceStage.prepare(setup);
+    echo.prepare(setup);
+    space.prepare(setup);
+    tilt.prepare(setup);
+    eq.prepare(setup);
+    output.prepare(setup);
+    limiter.prepare(setup.sampleRate);
     echoMix = spaceMix = ceilingActivity = 0.0f;
 }
 
@@ -86,7 +86,7 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
 {
     MasterResult result;
     result.ceilingActivity = ceilingActivity;
-    const int n = std::min(block.numSamples, spec.maxBlock);
+    const int n = std::min(block.numSamples, setup.maxBlock);
     if (n <= 0 || block.values == nullptr)
         return result;
 
@@ -96,7 +96,7 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
     float* spaceIn[2] = {block.spaceSend->getWritePointer(0), block.spaceSend->getWritePointer(1)};
     float* outL = block.outLeft;
     float* outR = block.outRight;
-    const double beatsPerSample = std::max(block.tempo, 20.0) / 60.0 / spec.sampleRate;
+    const double beatsPerSample = std::max(block.tempo, 20.0) / 60.0 / setup.sampleRate;
 
     // 1. BREAK on the dry bus; the sends hear the broken sound too.
     {
@@ -120,7 +120,7 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
     distanceStage.process(*block.dry, *block.spaceSend, n, block.distance);
 
     // 4. Wet levels, faded once per block.
-    const float fade = (float)std::min(1.0, n / (0.03 * spec.sampleRate));
+    const float fade = (float)std::min(1.0, n / (0.03 * setup.sampleRate));
     const float echoTarget = isOn(v[pid::echoOn]) ? v[pid::echoMix] : 0.0f;
     echoMix += (echoTarget - echoMix) * fade;
     const float spaceTarget =

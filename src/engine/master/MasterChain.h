@@ -50,7 +50,7 @@ struct MasterResult
 class MasterChain
 {
 public:
-    void prepare(const StageSpec& spec);
+    void prepare(const StageSpec& setup);
     void reset();
     MasterResult process(const MasterBlock& block) noexcept;
 
@@ -60,7 +60,7 @@ public:
     float getSpaceMix() const noexcept { return spaceMix; }
 
 private:
-    StageSpec spec;
+    StageSpec setup;
     float echoMix = 0.0f;
     float spaceMix = 0.0f;
     float ceilingActivity = 0.0f;

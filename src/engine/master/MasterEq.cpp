@@ -94,9 +94,9 @@ void MasterEq::Band::run(float* left, float* right, int numSamples) noexcept
     }
 }
 
-void MasterEq::prepare(const StageSpec& spec)
+void MasterEq::prepare(const StageSpec& setup)
 {
-    sampleRate = spec.sampleRate;
+    sampleRate = setup.sampleRate;
     reset();
 }
 

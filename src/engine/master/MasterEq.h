@@ -24,7 +24,7 @@ public:
 
     static constexpr int updateInterval = 32;
 
-    void prepare(const StageSpec& spec);
+    void prepare(const StageSpec& setup);
     void reset() noexcept;
 
     /** Filters both channels in place. Skipped once it has faded out while switched off. */

@@ -63,7 +63,7 @@ public:
 
     /** Sizes every buffer for the rate; nothing is allocated afterwards. */
     void prepare(double newSampleRate);
-    void prepare(const kestil::StageSpec& spec) { prepare(spec.sampleRate); }
+    void prepare(const kestil::StageSpec& setup) { prepare(setup.sampleRate); }
 
     /** Clears every buffer, index, state and phase; the rate and the lengths stay. */
     void reset() noexcept;

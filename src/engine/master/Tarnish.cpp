@@ -8,9 +8,9 @@
 namespace orvo::kestil
 {
 
-void Tarnish::prepare(const StageSpec& spec) noexcept
+void Tarnish::prepare(const StageSpec& setup) noexcept
 {
-    juce::ignoreUnused(spec);
+    juce::ignoreUnused(setup);
 }
 
 void Tarnish::process(juce::AudioBuffer<float>& dry, int numSamples, float tarnish, float airFollower,

@@ -15,7 +15,7 @@ namespace orvo::kestil
 class Tarnish
 {
 public:
-    void prepare(const StageSpec& spec) noexcept;
+    void prepare(const StageSpec& setup) noexcept;
     void reset() noexcept {}
 
     /** `tarnish` is the effective TARNISH (0 .. 1); `airFollower` the loudness the AIR bed follows

@@ -8,10 +8,10 @@
 namespace orvo::kestil
 {
 
-void Tilt::prepare(const StageSpec& spec)
+void Tilt::prepare(const StageSpec& setup)
 {
-    const double fc = std::min(0.45 * spec.sampleRate, 800.0);
-    coefficient = (float)(1.0 - std::exp(-2.0 * juce::MathConstants<double>::pi * fc / spec.sampleRate));
+    const double fc = std::min(0.45 * setup.sampleRate, 800.0);
+    coefficient = (float)(1.0 - std::exp(-2.0 * juce::MathConstants<double>::pi * fc / setup.sampleRate));
     reset();
 }
 

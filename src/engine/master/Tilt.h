@@ -9,7 +9,7 @@ namespace orvo::kestil
 class Tilt
 {
 public:
-    void prepare(const StageSpec& spec);
+    void prepare(const StageSpec& setup);
     void reset() noexcept;
 
     /** Tilts both channels in place. Near 0 the stage is skipped and its state stands still. */

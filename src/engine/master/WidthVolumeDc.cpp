@@ -8,9 +8,9 @@
 namespace orvo::kestil
 {
 
-void WidthVolumeDc::prepare(const StageSpec& spec)
+void WidthVolumeDc::prepare(const StageSpec& setup)
 {
-    pole = (float)(1.0 - 2.0 * juce::MathConstants<double>::pi * 8.0 / spec.sampleRate);
+    pole = (float)(1.0 - 2.0 * juce::MathConstants<double>::pi * 8.0 / setup.sampleRate);
     reset();
 }
 

@@ -9,7 +9,7 @@ namespace orvo::kestil
 class WidthVolumeDc
 {
 public:
-    void prepare(const StageSpec& spec);
+    void prepare(const StageSpec& setup);
     void reset() noexcept;
 
     /** width 0 .. 2 (0 mono, 1 as is), volume linear 0 .. 1.5. Returns max(|L|, |R|) of the result. */
