@@ -38,13 +38,7 @@ void checkLinks(const orvo::MidiMap& map)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzing::startJuce();
-    if (const char* dir = std::getenv("KESTIL_FUZZ_WRITE_SEEDS"))
-    {
-        writeSeeds(juce::File(juce::String(dir)));
-        std::exit(0);
-    }
-    return 0;
+    return fuzzing::initialise(writeSeeds);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -23,13 +23,7 @@ void writeSeeds(const juce::File& dir)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzing::startJuce();
-    if (const char* dir = std::getenv("KESTIL_FUZZ_WRITE_SEEDS"))
-    {
-        writeSeeds(juce::File(juce::String(dir)));
-        std::exit(0);
-    }
-    return 0;
+    return fuzzing::initialise(writeSeeds);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

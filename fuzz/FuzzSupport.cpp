@@ -109,4 +109,15 @@ void playChord(OrvoKestilProcessor& p, int numSamples)
     renderAndCheck(p, midi, numSamples);
 }
 
+int initialise(void (*writeSeeds)(const juce::File& dir))
+{
+    startJuce();
+    if (const char* dir = std::getenv("KESTIL_FUZZ_WRITE_SEEDS"))
+    {
+        writeSeeds(juce::File(juce::String(dir)));
+        std::exit(0);
+    }
+    return 0;
+}
+
 } // namespace fuzzing

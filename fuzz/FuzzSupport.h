@@ -13,6 +13,9 @@ namespace fuzzing
     writes (MIDI map, presets) lands among the user's own files. */
 void startJuce();
 
+/** Starts JUCE; with KESTIL_FUZZ_WRITE_SEEDS set, writes the seed corpus there and exits instead. */
+int initialise(void (*writeSeeds)(const juce::File& dir));
+
 /** The private music folder of this process. */
 juce::File musicFolder();
 

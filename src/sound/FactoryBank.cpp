@@ -1,5 +1,7 @@
 #include "sound/FactoryBank.h"
 
+#include "engine/RatioSets.h"
+
 #include "params/KestilParams.h"
 
 #include <cmath>
@@ -69,23 +71,7 @@ enum : int
     follow
 };
 }
-namespace sets
-{
-enum : int
-{
-    harmonic,
-    undertone,
-    just,
-    septimal,
-    tritave,
-    bell,
-    bowl,
-    bar,
-    membrane,
-    prime,
-    golden
-};
-}
+namespace sets = ratioset;
 namespace keyModes
 {
 enum : int
