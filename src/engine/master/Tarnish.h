@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/master/StageSpec.h"
+#include "engine/master/StageSetup.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/master/StageSpec.h"
+#include "engine/master/StageSetup.h"
 
 namespace orvo::kestil
 {
