@@ -1,7 +1,6 @@
-#include "editor/HelpTexts.h"
+#include "params/HelpTexts.h"
 
 #include "params/KestilParams.h"
-#include "processor/OrvoKestilProcessor.h"
 
 #include <algorithm>
 #include <array>
@@ -290,18 +289,6 @@ juce::String lineWhy(const ValueSet& values, int line, const LineWhyView& view)
         value(line, slot::charC) >= 0.999f)
         return "MASK DROPS EVERY DROP";
     return {};
-}
-
-juce::String lineWhy(const OrvoKestilProcessor& processor, int line)
-{
-    if (line < 0 || line >= kNumLines)
-        return {};
-    const auto& published = processor.engine.lineView[(size_t)line];
-    LineWhyView view;
-    view.aboveHearing = published.aboveHearing.load(std::memory_order_relaxed);
-    view.activity = published.activity.load(std::memory_order_relaxed);
-    view.heldCount = processor.engine.heldCount.load(std::memory_order_relaxed);
-    return lineWhy(processor.getCurrentValues(), line, view);
 }
 
 juce::String hzText(float hz)
