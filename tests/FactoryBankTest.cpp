@@ -359,22 +359,25 @@ TEST(FactoryBank, EveryPresetButInitStartsSilentAndSwitchesOnWhatItUses)
     EXPECT_EQ(v[pid::spaceOn], defaults[pid::spaceOn]) << "only lines, SUB and ECHO start off";
 }
 
-namespace orvo::kestil
+TEST(FactoryBank, TheBankShowsEveryRatioSetEveryRoomAndEveryEchoKind)
 {
-const std::vector<FactoryPreset>& legacyFactoryPresets();
-}
-
-TEST(FactoryBank, TheDataHoldsTheBankAsItWasWrittenInCode)
-{
-    const auto& before = legacyFactoryPresets();
-    const auto& after = getFactoryPresets();
-    ASSERT_EQ(after.size(), before.size());
-    for (size_t n = 0; n < before.size(); ++n)
+    // Counted as heard: a room only where the space is on, an echo kind only where the echo is.
+    const struct
     {
-        SCOPED_TRACE(before[n].name.toStdString());
-        EXPECT_EQ(after[n].name, before[n].name);
-        EXPECT_EQ(after[n].category, before[n].category);
-        EXPECT_EQ(after[n].pairs, before[n].pairs);
-        EXPECT_EQ(getFactoryValues(after[n]), getFactoryValues(before[n]));
+        int choice;
+        int onSwitch; // -1: always in use
+    } kinds[] = {{pid::ratioSet, -1}, {pid::spaceType, pid::spaceOn}, {pid::echoType, pid::echoOn}};
+    for (const auto& k : kinds)
+    {
+        const auto& row = getParamSpec(k.choice);
+        std::set<int> used;
+        for (const auto& preset : getFactoryPresets())
+        {
+            const auto v = getFactoryValues(preset);
+            if (preset.category != "INIT" && (k.onSwitch < 0 || isOn(v[(size_t)k.onSwitch])))
+                used.insert(asIndex(v[(size_t)k.choice]));
+        }
+        for (int item = 0; item < row.choices.size(); ++item)
+            EXPECT_EQ(used.count(item), 1u) << row.id << " " << row.choices[item] << " is in no preset";
     }
 }

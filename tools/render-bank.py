@@ -75,16 +75,17 @@ def k_weighting(rate):
 
 
 def filtered(x, rate):
-    try:
-        from scipy.signal import lfilter
-    except ImportError:
-        lfilter = None
+    """Both K-weighting stages applied to every channel: the cascade's impulse response (one second,
+    by which it has died far below float precision) convolved with the signal through an FFT."""
+    impulse = np.zeros(int(rate))
+    impulse[0] = 1.0
+    for b, a in k_weighting(rate):
+        impulse = biquad(impulse, b, a)
+    size = 1 << int(math.ceil(math.log2(len(x) + len(impulse))))
+    response = np.fft.rfft(impulse, size)
     out = np.empty_like(x)
     for c in range(x.shape[1]):
-        y = x[:, c]
-        for b, a in k_weighting(rate):
-            y = lfilter(b, a, y) if lfilter else biquad(y, b, a)
-        out[:, c] = y
+        out[:, c] = np.fft.irfft(np.fft.rfft(x[:, c], size) * response, size)[:len(x)]
     return out
 
 
