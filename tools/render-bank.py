@@ -117,14 +117,14 @@ def limiter_share(x, rate):
 
 
 def write_phrase(path):
-    """A slow phrase for presets played from keys: four notes, one every two seconds, then a chord."""
+    """A phrase for presets played from keys: sixteen notes, one a second, then a held chord."""
     events = []
-    for k, note in enumerate([57, 60, 64, 62, 55, 59, 62, 67]):
-        events.append((k * 960 * 2, 0x90, note, 96))
-        events.append((k * 960 * 2 + 1700, 0x80, note, 0))
+    for k, note in enumerate([57, 60, 64, 62, 55, 59, 62, 67, 57, 64, 60, 69, 62, 66, 59, 64]):
+        events.append((k * 960 * 2, 0x90, note, 104 + 10 * (k % 3)))
+        events.append((k * 960 * 2 + 1600, 0x80, note, 0))
     for note in (50, 57, 62, 66):
-        events.append((16 * 960, 0x90, note, 90))
-        events.append((19 * 960, 0x80, note, 0))
+        events.append((32 * 960, 0x90, note, 90))
+        events.append((38 * 960, 0x80, note, 0))
     events.sort()
     track, last = bytearray(), 0
     def vlq(v):
@@ -138,7 +138,7 @@ def write_phrase(path):
         track += vlq(t - last) + bytes([status, note, vel])
         last = t
     track += b"\x00\xff\x2f\x00"
-    with open(path, "wb") as f:  # 960 ticks a quarter at the default 120 BPM: a quarter is 0.5 s
+    with open(path, "wb") as f:  # 960 ticks a quarter at the default 120 BPM: 1920 ticks are one second
         f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 960))
         f.write(b"MTrk" + struct.pack(">I", len(track)) + track)
 
