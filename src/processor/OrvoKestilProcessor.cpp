@@ -297,17 +297,7 @@ void OrvoKestilProcessor::loadFactoryPreset(int index)
     const auto& preset = bank[(size_t)index];
     const Material old{presetName, currentProgram};
 
-    auto v = getDefaultValues();
-    if (preset.category != "INIT")
-        for (int i :
-             {lineParam(0, slot::on), lineParam(1, slot::on), lineParam(2, slot::on), lineParam(3, slot::on),
-              lineParam(4, slot::on), lineParam(5, slot::on), (int)pid::subOn, (int)pid::echoOn})
-            v[(size_t)i] = 0.0f;
-    for (const auto& [i, value] : preset.pairs)
-        if (i >= 0 && i < kNumParams)
-            v[(size_t)i] = value;
-
-    setValues(v, historyLabel("PRESET  " + preset.name));
+    setValues(getFactoryValues(preset), historyLabel("PRESET  " + preset.name));
     clearStepLocks(-1);
     presetName = preset.name;
     currentProgram = index;
