@@ -95,8 +95,12 @@ TEST(ChoiceLists, EveryChoiceRowShowsItsListInOrder)
     }
     // A choice row without a list here would have its items named nowhere in the code.
     for (int i = 0; i < kNumParams; ++i)
+    {
         if (getParamSpec(i).kind == ParamKind::Choice)
+        {
             EXPECT_EQ(covered.count(i), 1u) << getParamSpec(i).id;
+        }
+    }
 }
 
 // Saved states store positions, so an item that moved would silently change old sounds. The

@@ -2,6 +2,7 @@
 
 #include "engine/RatioSets.h"
 
+#include "params/CharacterCurves.h"
 #include "params/KestilParams.h"
 
 #include <cmath>
@@ -104,64 +105,45 @@ enum : int
     x7
 };
 }
+static_assert(mods::x7 + 1 == character::kNumModRatios, "one name a ratio step");
 
-// CHARACTER values written as what they mean: each is the inverse of the knob's value text.
+// CHARACTER values written as what they mean.
+float pulseRateKnob(double dropsPerSecond)
+{
+    return (float)character::pulseRateKnob(dropsPerSecond);
+}
+float pulseDutyKnob(double share)
+{
+    return (float)character::pulseDutyKnob(share);
+}
+float bandQKnob(double q)
+{
+    return (float)character::bandQKnob(q);
+}
+float noiseCornerKnob(double hz)
+{
+    return (float)character::noiseCornerKnob(hz);
+}
+float noiseEventsKnob(double perSecond)
+{
+    return (float)character::noiseEventsKnob(perSecond);
+}
+float grainRateKnob(double perSecond)
+{
+    return (float)character::grainRateKnob(perSecond);
+}
+float grainLengthKnob(double ms)
+{
+    return (float)character::grainLengthKnob(ms);
+}
+using character::noiseKindKnob;
+using character::registerBitsKnob;
+using character::scatterKnob;
+namespace kinds = character::noisekind;
+
 float modRatio(int index)
 {
-    return (float)index / 16.0f;
-}
-float pulseRate(double dropsPerSecond)
-{
-    return (float)(std::log(dropsPerSecond / 0.1) / std::log(40000.0));
-}
-float pulseDuty(double share)
-{
-    return (float)(std::log(share / 0.002) / std::log(500.0));
-}
-float bandQ(double q)
-{
-    return (float)(std::log(q / 0.7) / std::log(400.0 / 0.7));
-}
-float noiseKind(int kind)
-{
-    return ((float)kind + 0.5f) / 6.0f;
-}
-float noiseBright(double hz)
-{
-    return (float)(std::log(hz / 200.0) / std::log(100.0));
-}
-float noiseDensity(double perSecond)
-{
-    return (float)(std::log(perSecond) / std::log(5000.0));
-}
-float registerBits(int bits)
-{
-    return (float)(bits - 3) / 20.0f;
-}
-float grainRate(double perSecond)
-{
-    return (float)(std::log(perSecond / 0.2) / std::log(10000.0));
-}
-float grainLength(double ms)
-{
-    return (float)(std::log(ms / 0.5) / std::log(400.0));
-}
-float scatter(int places)
-{
-    return (float)places / 8.0f;
-}
-
-namespace kinds
-{
-enum : int
-{
-    white,
-    pink,
-    brown,
-    crackle,
-    binary,
-    velvet
-};
+    return character::modRatioKnob(index);
 }
 
 void addSinePresets(std::vector<FactoryPreset>& b)
@@ -552,8 +534,8 @@ void addClickPresets(std::vector<FactoryPreset>& b)
                 {sustain, 1},
                 {attack, 0},
                 {octave, 3},
-                {charA, pulseRate(2.5)},
-                {charB, pulseDuty(0.1)},
+                {charA, pulseRateKnob(2.5)},
+                {charB, pulseDutyKnob(0.1)},
                 {charC, 0.3f},
                 {level, 0.5f}})
         .ln(B, {{on, 1},
@@ -563,8 +545,8 @@ void addClickPresets(std::vector<FactoryPreset>& b)
                 {attack, 0},
                 {ratio, 5},
                 {octave, 3},
-                {charA, pulseRate(1.7)},
-                {charB, pulseDuty(0.07)},
+                {charA, pulseRateKnob(1.7)},
+                {charB, pulseDutyKnob(0.07)},
                 {charC, 0.4f},
                 {level, 0.45f}})
         .ln(C, {{on, 1},
@@ -573,8 +555,8 @@ void addClickPresets(std::vector<FactoryPreset>& b)
                 {sustain, 1},
                 {ratio, 3},
                 {octave, 4},
-                {charA, pulseRate(3.3)},
-                {charB, pulseDuty(0.12)},
+                {charA, pulseRateKnob(3.3)},
+                {charB, pulseDutyKnob(0.12)},
                 {charC, 0.5f},
                 {level, 0.35f}});
 
@@ -622,8 +604,8 @@ void addClickPresets(std::vector<FactoryPreset>& b)
                 {sustain, 1},
                 {attack, 0},
                 {octave, 1},
-                {charA, pulseRate(12)},
-                {charB, pulseDuty(0.25)},
+                {charA, pulseRateKnob(12)},
+                {charB, pulseDutyKnob(0.25)},
                 {charC, 0.45f},
                 {level, 0.5f}})
         .ln(B, {{on, 1},
@@ -633,8 +615,8 @@ void addClickPresets(std::vector<FactoryPreset>& b)
                 {attack, 0},
                 {ratio, 5},
                 {octave, 0},
-                {charA, pulseRate(8)},
-                {charB, pulseDuty(0.3)},
+                {charA, pulseRateKnob(8)},
+                {charB, pulseDutyKnob(0.3)},
                 {charC, 0.6f},
                 {level, 0.4f},
                 {filter, flt::lp12},
@@ -696,7 +678,7 @@ void addClickPresets(std::vector<FactoryPreset>& b)
                 {sustain, 1},
                 {attack, 0},
                 {octave, 4},
-                {charA, pulseRate(6)},
+                {charA, pulseRateKnob(6)},
                 {charB, 0},
                 {charC, 0.3f},
                 {level, 1},
@@ -709,8 +691,8 @@ void addClickPresets(std::vector<FactoryPreset>& b)
                 {attack, 0},
                 {ratio, 5},
                 {octave, 4},
-                {charA, pulseRate(9.5)},
-                {charB, pulseDuty(0.01)},
+                {charA, pulseRateKnob(9.5)},
+                {charB, pulseDutyKnob(0.01)},
                 {charC, 0.4f},
                 {level, 0.9f},
                 {pan, 0.5f}});
@@ -732,8 +714,8 @@ void addGlitchPresets(std::vector<FactoryPreset>& b)
                 {release, 0.2f},
                 {curve, curves::punch},
                 {pulses, 7},
-                {charA, noiseKind(kinds::binary)},
-                {charB, registerBits(4)},
+                {charA, noiseKindKnob(kinds::binary)},
+                {charB, registerBitsKnob(4)},
                 {level, 0.5f}})
         .ln(B, {{on, 1},
                 {source, src::noise},
@@ -741,8 +723,8 @@ void addGlitchPresets(std::vector<FactoryPreset>& b)
                 {sustain, 1},
                 {attack, 0.5f},
                 {octave, 3},
-                {charA, noiseKind(kinds::binary)},
-                {charB, registerBits(11)},
+                {charA, noiseKindKnob(kinds::binary)},
+                {charB, registerBitsKnob(11)},
                 {charC, 0.3f},
                 {level, 0.12f}})
         .ln(C, {{on, 1},
@@ -752,8 +734,8 @@ void addGlitchPresets(std::vector<FactoryPreset>& b)
                 {attack, 0},
                 {decay, 0.15f},
                 {rotate, 1},
-                {charA, noiseKind(kinds::binary)},
-                {charB, registerBits(3)},
+                {charA, noiseKindKnob(kinds::binary)},
+                {charB, registerBitsKnob(3)},
                 {level, 0.4f}});
 
     // A rain of grains through a four-bit, six-kilohertz converter.
@@ -768,9 +750,9 @@ void addGlitchPresets(std::vector<FactoryPreset>& b)
                 {play, plays::drone},
                 {sustain, 1},
                 {attack, 0},
-                {charA, grainRate(40)},
-                {charB, grainLength(8)},
-                {charC, scatter(4)},
+                {charA, grainRateKnob(40)},
+                {charB, grainLengthKnob(8)},
+                {charC, scatterKnob(4)},
                 {level, 0.8f}})
         .ln(A, {{on, 1},
                 {source, src::particle},
@@ -778,9 +760,9 @@ void addGlitchPresets(std::vector<FactoryPreset>& b)
                 {sustain, 1},
                 {attack, 0},
                 {octave, 2},
-                {charA, grainRate(15)},
-                {charB, grainLength(20)},
-                {charC, scatter(3)},
+                {charA, grainRateKnob(15)},
+                {charB, grainLengthKnob(20)},
+                {charC, scatterKnob(3)},
                 {level, 0.7f}});
 
     // Two-tone beeps in broken rhythm, caught and repeated by the stutter.
@@ -885,8 +867,8 @@ void addGlitchPresets(std::vector<FactoryPreset>& b)
                 {source, src::noise},
                 {play, plays::drone},
                 {sustain, 1},
-                {charA, noiseKind(kinds::crackle)},
-                {charB, noiseDensity(12)},
+                {charA, noiseKindKnob(kinds::crackle)},
+                {charB, noiseEventsKnob(12)},
                 {level, 0.25f}});
 
     // Every beat may catch its last sixty-fourth and loop it into a buzz.
@@ -910,7 +892,7 @@ void addGlitchPresets(std::vector<FactoryPreset>& b)
                 {play, plays::drone},
                 {sustain, 1},
                 {attack, 0},
-                {charA, grainRate(30)},
+                {charA, grainRateKnob(30)},
                 {level, 0.4f}})
         .v(pid::mat2Src, mats::move2)
         .v(pid::mat2Dst, chr(A))
@@ -1065,16 +1047,16 @@ void addDirtPresets(std::vector<FactoryPreset>& b)
                 {play, plays::drone},
                 {sustain, 1},
                 {attack, 0},
-                {charA, noiseKind(kinds::crackle)},
-                {charB, noiseDensity(6)},
+                {charA, noiseKindKnob(kinds::crackle)},
+                {charB, noiseEventsKnob(6)},
                 {level, 0.9f}})
         .ln(F, {{on, 1},
                 {source, src::particle},
                 {play, plays::drone},
                 {sustain, 1},
                 {attack, 0},
-                {charA, grainRate(4)},
-                {charB, grainLength(2)},
+                {charA, grainRateKnob(4)},
+                {charB, grainLengthKnob(2)},
                 {level, 0.7f}});
 }
 
@@ -1195,8 +1177,8 @@ void addBowlPresets(std::vector<FactoryPreset>& b)
                 {play, plays::drone},
                 {sustain, 1},
                 {octave, 1},
-                {charA, grainRate(6)},
-                {charB, grainLength(30)},
+                {charA, grainRateKnob(6)},
+                {charB, grainLengthKnob(30)},
                 {filter, flt::lp12},
                 {cutoff, 700},
                 {level, 0.3f}});
@@ -1603,7 +1585,7 @@ void addMetalPresets(std::vector<FactoryPreset>& b)
                 {sustain, 1},
                 {attack, 1},
                 {ratio, 5},
-                {charA, bandQ(400)},
+                {charA, bandQKnob(400)},
                 {level, 0.25f}})
         .v(pid::mat2Src, mats::move2)
         .v(pid::mat2Dst, cut(A))
@@ -1675,8 +1657,8 @@ void addHumPresets(std::vector<FactoryPreset>& b)
                 {source, src::noise},
                 {play, plays::drone},
                 {sustain, 1},
-                {charA, noiseKind(kinds::crackle)},
-                {charB, noiseDensity(3)},
+                {charA, noiseKindKnob(kinds::crackle)},
+                {charB, noiseEventsKnob(3)},
                 {filter, flt::hp12},
                 {cutoff, 2000},
                 {level, 0.3f}})
@@ -1717,8 +1699,8 @@ void addHumPresets(std::vector<FactoryPreset>& b)
                 {sustain, 1},
                 {lock, 1},
                 {hz, 200},
-                {charA, pulseRate(100)},
-                {charB, pulseDuty(0.05)},
+                {charA, pulseRateKnob(100)},
+                {charB, pulseDutyKnob(0.05)},
                 {level, 0.15f}})
         .v(pid::mat2Src, mats::move2)
         .v(pid::mat2Dst, pit(A))
@@ -1739,7 +1721,7 @@ void addNoisePresets(std::vector<FactoryPreset>& b)
                 {play, plays::drone},
                 {sustain, 1},
                 {attack, 0.5f},
-                {charA, noiseKind(kinds::pink)},
+                {charA, noiseKindKnob(kinds::pink)},
                 {charB, 0.6f},
                 {charC, 0.8f},
                 {level, 0.35f}})
@@ -1761,8 +1743,8 @@ void addNoisePresets(std::vector<FactoryPreset>& b)
                 {play, plays::drone},
                 {sustain, 1},
                 {attack, 0.3f},
-                {charA, noiseKind(kinds::velvet)},
-                {charB, noiseDensity(1500)},
+                {charA, noiseKindKnob(kinds::velvet)},
+                {charB, noiseEventsKnob(1500)},
                 {charC, 0.7f},
                 {filter, flt::lp24},
                 {cutoff, 500},
@@ -1773,8 +1755,8 @@ void addNoisePresets(std::vector<FactoryPreset>& b)
                 {play, plays::drone},
                 {sustain, 1},
                 {attack, 0.5f},
-                {charA, noiseKind(kinds::brown)},
-                {charB, noiseBright(400)},
+                {charA, noiseKindKnob(kinds::brown)},
+                {charB, noiseCornerKnob(400)},
                 {charC, 0.6f},
                 {level, 0.45f}})
         .ln(C, {{on, 1},
@@ -1795,8 +1777,8 @@ void addNoisePresets(std::vector<FactoryPreset>& b)
                 {play, plays::drone},
                 {sustain, 1},
                 {attack, 0},
-                {charA, noiseKind(kinds::crackle)},
-                {charB, noiseDensity(60)},
+                {charA, noiseKindKnob(kinds::crackle)},
+                {charB, noiseEventsKnob(60)},
                 {charC, 1},
                 {level, 0.9f},
                 {pan, -0.4f}})
@@ -1805,8 +1787,8 @@ void addNoisePresets(std::vector<FactoryPreset>& b)
                 {play, plays::drone},
                 {sustain, 1},
                 {attack, 0},
-                {charA, noiseKind(kinds::crackle)},
-                {charB, noiseDensity(300)},
+                {charA, noiseKindKnob(kinds::crackle)},
+                {charB, noiseEventsKnob(300)},
                 {filter, flt::hp12},
                 {cutoff, 1500},
                 {level, 0.6f},
@@ -1815,8 +1797,8 @@ void addNoisePresets(std::vector<FactoryPreset>& b)
                 {source, src::noise},
                 {play, plays::drone},
                 {sustain, 1},
-                {charA, noiseKind(kinds::crackle)},
-                {charB, noiseDensity(12)},
+                {charA, noiseKindKnob(kinds::crackle)},
+                {charB, noiseEventsKnob(12)},
                 {filter, flt::lp12},
                 {cutoff, 800},
                 {level, 1}});
@@ -1835,7 +1817,7 @@ void addNoisePresets(std::vector<FactoryPreset>& b)
                 {attack, 0.5f},
                 {ratio, 1},
                 {octave, 3},
-                {charA, bandQ(6)},
+                {charA, bandQKnob(6)},
                 {charB, 0.6f},
                 {charC, 0.3f},
                 {level, 0.5f}})
@@ -1847,7 +1829,7 @@ void addNoisePresets(std::vector<FactoryPreset>& b)
                 {ratio, 5},
                 {octave, 2},
                 {twin, 0},
-                {charA, bandQ(12)},
+                {charA, bandQKnob(12)},
                 {charB, 0.4f},
                 {level, 0.4f}})
         .v(pid::mat2Src, mats::move1)
@@ -1868,8 +1850,8 @@ void addNoisePresets(std::vector<FactoryPreset>& b)
                 {play, plays::drone},
                 {sustain, 1},
                 {attack, 1},
-                {charA, noiseKind(kinds::white)},
-                {charB, noiseBright(10000)},
+                {charA, noiseKindKnob(kinds::white)},
+                {charB, noiseCornerKnob(10000)},
                 {charC, 1},
                 {filter, flt::hp24},
                 {cutoff, 3000},
@@ -1880,8 +1862,8 @@ void addNoisePresets(std::vector<FactoryPreset>& b)
                 {play, plays::drone},
                 {sustain, 1},
                 {attack, 0.5f},
-                {charA, noiseKind(kinds::velvet)},
-                {charB, noiseDensity(70)},
+                {charA, noiseKindKnob(kinds::velvet)},
+                {charB, noiseEventsKnob(70)},
                 {charC, 1},
                 {filter, flt::hp12},
                 {cutoff, 4000},
@@ -1899,7 +1881,7 @@ void addNoisePresets(std::vector<FactoryPreset>& b)
                 {play, plays::drone},
                 {sustain, 1},
                 {attack, 0.5f},
-                {charA, noiseKind(kinds::white)},
+                {charA, noiseKindKnob(kinds::white)},
                 {charB, 1},
                 {charC, 1},
                 {level, 0.25f}})
@@ -1910,7 +1892,7 @@ void addNoisePresets(std::vector<FactoryPreset>& b)
                 {attack, 0},
                 {decay, 0.15f},
                 {release, 0.15f},
-                {charA, noiseKind(kinds::white)},
+                {charA, noiseKindKnob(kinds::white)},
                 {charB, 1},
                 {rate, sync::n4},
                 {steps, 8},
@@ -1933,9 +1915,9 @@ void addParticlePresets(std::vector<FactoryPreset>& b)
                 {sustain, 1},
                 {attack, 0},
                 {octave, 2},
-                {charA, grainRate(35)},
-                {charB, grainLength(12)},
-                {charC, scatter(4)},
+                {charA, grainRateKnob(35)},
+                {charB, grainLengthKnob(12)},
+                {charC, scatterKnob(4)},
                 {level, 0.5f}})
         .ln(E, {{on, 1},
                 {source, src::particle},
@@ -1944,9 +1926,9 @@ void addParticlePresets(std::vector<FactoryPreset>& b)
                 {attack, 0},
                 {ratio, 5},
                 {octave, 3},
-                {charA, grainRate(20)},
-                {charB, grainLength(6)},
-                {charC, scatter(6)},
+                {charA, grainRateKnob(20)},
+                {charB, grainLengthKnob(6)},
+                {charC, scatterKnob(6)},
                 {level, 0.35f}});
 
     // A haze of grains under a millisecond, high and quiet.
@@ -1958,9 +1940,9 @@ void addParticlePresets(std::vector<FactoryPreset>& b)
                 {sustain, 1},
                 {attack, 0.2f},
                 {octave, 4},
-                {charA, grainRate(400)},
-                {charB, grainLength(0.6)},
-                {charC, scatter(6)},
+                {charA, grainRateKnob(400)},
+                {charB, grainLengthKnob(0.6)},
+                {charC, scatterKnob(6)},
                 {filter, flt::hp12},
                 {cutoff, 3000},
                 {track, 0},
@@ -1977,9 +1959,9 @@ void addParticlePresets(std::vector<FactoryPreset>& b)
                 {sustain, 1},
                 {attack, 0.5f},
                 {octave, 1},
-                {charA, grainRate(150)},
-                {charB, grainLength(60)},
-                {charC, scatter(3)},
+                {charA, grainRateKnob(150)},
+                {charB, grainLengthKnob(60)},
+                {charC, scatterKnob(3)},
                 {filter, flt::lp24},
                 {cutoff, 900},
                 {level, 0.5f}})
@@ -1989,9 +1971,9 @@ void addParticlePresets(std::vector<FactoryPreset>& b)
                 {sustain, 1},
                 {attack, 1},
                 {octave, 0},
-                {charA, grainRate(90)},
-                {charB, grainLength(90)},
-                {charC, scatter(2)},
+                {charA, grainRateKnob(90)},
+                {charB, grainLengthKnob(90)},
+                {charC, scatterKnob(2)},
                 {level, 0.4f}})
         .v(pid::mat2Src, mats::move1)
         .v(pid::mat2Dst, tgt::density)
@@ -2012,9 +1994,9 @@ void addParticlePresets(std::vector<FactoryPreset>& b)
                 {sustain, 1},
                 {attack, 0},
                 {octave, 3},
-                {charA, grainRate(12)},
-                {charB, grainLength(40)},
-                {charC, scatter(5)},
+                {charA, grainRateKnob(12)},
+                {charB, grainLengthKnob(40)},
+                {charC, scatterKnob(5)},
                 {level, 0.5f}});
 
     // A dense spray of tiny grains through a crushed converter and the tarnish: static.
@@ -2028,9 +2010,9 @@ void addParticlePresets(std::vector<FactoryPreset>& b)
                 {play, plays::drone},
                 {sustain, 1},
                 {attack, 0},
-                {charA, grainRate(2000)},
-                {charB, grainLength(1)},
-                {charC, scatter(8)},
+                {charA, grainRateKnob(2000)},
+                {charB, grainLengthKnob(1)},
+                {charC, scatterKnob(8)},
                 {level, 0.5f}});
 }
 
@@ -2105,9 +2087,9 @@ void addFloorPresets(std::vector<FactoryPreset>& b)
                 {sustain, 1},
                 {attack, 0},
                 {octave, 2},
-                {charA, grainRate(8)},
-                {charB, grainLength(25)},
-                {charC, scatter(5)},
+                {charA, grainRateKnob(8)},
+                {charB, grainLengthKnob(25)},
+                {charC, scatterKnob(5)},
                 {filter, flt::lp12},
                 {cutoff, 700},
                 {track, 0},
@@ -2144,7 +2126,7 @@ void addFloorPresets(std::vector<FactoryPreset>& b)
                 {play, plays::drone},
                 {sustain, 1},
                 {attack, 1},
-                {charA, noiseKind(kinds::brown)},
+                {charA, noiseKindKnob(kinds::brown)},
                 {charB, 0.3f},
                 {filter, flt::lp24},
                 {cutoff, 300},
@@ -2197,8 +2179,8 @@ void addFieldPresets(std::vector<FactoryPreset>& b)
                 {source, src::pulse},
                 {play, plays::drone},
                 {sustain, 1},
-                {charA, pulseRate(1.3)},
-                {charB, pulseDuty(0.05)},
+                {charA, pulseRateKnob(1.3)},
+                {charB, pulseDutyKnob(0.05)},
                 {level, 0.2f}});
 
     // Everything far away across the water: soft drones, a bowl humming on the far side.
@@ -2231,7 +2213,7 @@ void addFieldPresets(std::vector<FactoryPreset>& b)
                 {play, plays::drone},
                 {sustain, 1},
                 {attack, 1.5f},
-                {charA, bandQ(30)},
+                {charA, bandQKnob(30)},
                 {level, 0.2f}})
         .ln(C, {{on, 1},
                 {source, src::pulse},
@@ -2270,7 +2252,7 @@ void addFieldPresets(std::vector<FactoryPreset>& b)
                 {attack, 3},
                 {ratio, 9},
                 {octave, 0},
-                {charA, pulseRate(1000)},
+                {charA, pulseRateKnob(1000)},
                 {charB, 0.9f},
                 {filter, flt::lp12},
                 {cutoff, 900},
@@ -2331,7 +2313,7 @@ void addFieldPresets(std::vector<FactoryPreset>& b)
                 {sustain, 1},
                 {ratio, 16},
                 {octave, 0},
-                {charA, bandQ(60)},
+                {charA, bandQKnob(60)},
                 {level, 0.15f}});
 
     // Golden-ratio tones laid on in long coats of tape echo and a twenty-second cloud.
