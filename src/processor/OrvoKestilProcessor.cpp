@@ -13,9 +13,7 @@ namespace
 juce::NormalisableRange<float> makeRange(const ParamSpec& s)
 {
     juce::NormalisableRange<float> range(s.minValue, s.maxValue);
-    if (s.minValue < s.centre && s.centre < s.maxValue)
-        range.skew =
-            (float)(std::log(0.5) / std::log((double)(s.centre - s.minValue) / (s.maxValue - s.minValue)));
+    range.skew = (float)getSkew(s);
     return range;
 }
 
