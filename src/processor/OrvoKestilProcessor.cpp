@@ -1,5 +1,6 @@
 #include "processor/OrvoKestilProcessor.h"
 
+#include "engine/TailLength.h"
 #include "params/ValueText.h"
 #include "processor/UserFolder.h"
 #include "sound/FactoryBank.h"
@@ -14,9 +15,19 @@ juce::NormalisableRange<float> makeRange(const ParamSpec& s)
 {
     juce::NormalisableRange<float> range(s.minValue, s.maxValue);
     if (s.minValue < s.centre && s.centre < s.maxValue)
-        range.skew = (float)(std::log(0.5) / std::log((double)(s.centre - s.minValue) / (s.maxValue - s.minValue)));
+        range.skew =
+            (float)(std::log(0.5) / std::log((double)(s.centre - s.minValue) / (s.maxValue - s.minValue)));
     return range;
 }
+
+/** A whole-number parameter that tells hosts it moves in steps (STEPS, PULSES, OCTAVE, ...):
+    without this a host draws and automates it as a continuous control. */
+class SteppedIntParameter : public juce::AudioParameterInt
+{
+public:
+    using juce::AudioParameterInt::AudioParameterInt;
+    bool isDiscrete() const override { return true; }
+};
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter(int index)
 {
@@ -25,9 +36,9 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(int index)
     switch (s.kind)
     {
     case ParamKind::Int:
-        return std::make_unique<juce::AudioParameterInt>(pid, s.name, (int)s.minValue, (int)s.maxValue,
-                                                         (int)s.defaultValue,
-                                                         juce::AudioParameterIntAttributes().withLabel(s.unit));
+        return std::make_unique<SteppedIntParameter>(pid, s.name, (int)s.minValue, (int)s.maxValue,
+                                                     (int)s.defaultValue,
+                                                     juce::AudioParameterIntAttributes().withLabel(s.unit));
     case ParamKind::Bool:
         return std::make_unique<juce::AudioParameterBool>(pid, s.name, s.defaultValue >= 0.5f);
     case ParamKind::Choice:
@@ -48,7 +59,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(int index)
 class NameSwap : public juce::UndoableAction
 {
 public:
-    NameSwap(OrvoKestilProcessor& p, OrvoKestilProcessor::Material oldOne, OrvoKestilProcessor::Material newOne)
+    NameSwap(OrvoKestilProcessor& p, OrvoKestilProcessor::Material oldOne,
+             OrvoKestilProcessor::Material newOne)
         : processor(p), oldMaterial(std::move(oldOne)), newMaterial(std::move(newOne))
     {
     }
@@ -74,11 +86,7 @@ public:
     int getSizeInUnits() override { return 10; }
 
 private:
-    void apply(const OrvoKestilProcessor::Material& m)
-    {
-        processor.presetName = m.name;
-        processor.currentProgram = m.program;
-    }
+    void apply(const OrvoKestilProcessor::Material& m) { processor.setMaterial(m); }
 
     OrvoKestilProcessor& processor;
     OrvoKestilProcessor::Material oldMaterial, newMaterial;
@@ -117,6 +125,7 @@ OrvoKestilProcessor::OrvoKestilProcessor()
 OrvoKestilProcessor::~OrvoKestilProcessor()
 {
     stopTimer();
+    cancelPendingUpdate();
 }
 
 juce::AudioProcessorEditor* OrvoKestilProcessor::createEditor()
@@ -136,9 +145,9 @@ int OrvoKestilProcessor::getNumPrograms()
 
 void OrvoKestilProcessor::setCurrentProgram(int index)
 {
-    // Some hosts call this from their own thread (an LV2 host selecting a preset), while the
-    // parameter tree and the undo history belong to the message thread, whose timers write them.
-    const juce::MessageManagerLock messageThread;
+    // Hosts call this from their own threads while holding their own locks (Ardour does, and its
+    // message-thread callbacks take the same locks): waiting here for the message thread would
+    // freeze the host. The load works from any thread.
     loadFactoryPreset(index);
 }
 
@@ -148,6 +157,14 @@ const juce::String OrvoKestilProcessor::getProgramName(int index)
     if (index < 0 || index >= (int)bank.size())
         return {};
     return bank[(size_t)index].name;
+}
+
+double OrvoKestilProcessor::getTailLengthSeconds() const
+{
+    ValueSet v{};
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = rawValues[i]->load(std::memory_order_relaxed);
+    return getTailSeconds(v, hostBpm.load(std::memory_order_relaxed));
 }
 
 void OrvoKestilProcessor::takeSnapshot() noexcept
@@ -166,6 +183,12 @@ void OrvoKestilProcessor::prepareToPlay(double newSampleRate, int samplesPerBloc
     pushStepLocks();
     setLatencySamples(engine.getLatencySamples());
     keyboardState.reset();
+    // An LV2 host learns parameter values only from the plug-in's own messages, which the wrapper
+    // sends for announced values with the next block: announce them all, so that a host shows and
+    // stores the values in force from the start instead of zeros.
+    if (wrapperType == wrapperType_LV2)
+        for (auto* parameter : params)
+            parameter->sendValueChangedMessageToListeners(parameter->getValue());
     chunkMidi.ensureSize(4096);
 }
 
@@ -191,6 +214,8 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
             transport.isPlaying = position->getIsPlaying();
         }
     }
+    if (transport.bpm > 0.0)
+        hostBpm.store(transport.bpm, std::memory_order_relaxed);
 
     buffer.clear();
 
@@ -233,6 +258,50 @@ void OrvoKestilProcessor::timerCallback()
     pushStepLocks();
 }
 
+void OrvoKestilProcessor::postHostStep(HostStep step)
+{
+    {
+        const juce::ScopedLock lock(hostStepLock);
+        hostSteps.push_back(std::move(step));
+    }
+    triggerAsyncUpdate();
+}
+
+void OrvoKestilProcessor::handleAsyncUpdate()
+{
+    std::vector<HostStep> steps;
+    {
+        const juce::ScopedLock lock(hostStepLock);
+        steps.swap(hostSteps);
+    }
+    for (const auto& step : steps)
+    {
+        preRandom.reset();
+        showingPreRandom = false;
+        if (step.restored)
+        {
+            undoManager.clearUndoHistory();
+            continue;
+        }
+        // The values are already in force; the step names them and makes the identity undoable.
+        undoManager.beginNewTransaction(step.label);
+        undoManager.perform(new NameSwap(*this, step.old, step.now));
+    }
+}
+
+OrvoKestilProcessor::Material OrvoKestilProcessor::getMaterial() const
+{
+    const juce::ScopedLock lock(soundLock);
+    return {presetName, currentProgram.load()};
+}
+
+void OrvoKestilProcessor::setMaterial(const Material& m)
+{
+    const juce::ScopedLock lock(soundLock);
+    presetName = m.name;
+    currentProgram = m.program;
+}
+
 OrvoKestilProcessor::ValueSet OrvoKestilProcessor::getCurrentValues() const
 {
     ValueSet v{};
@@ -249,7 +318,9 @@ juce::String OrvoKestilProcessor::historyLabel(const juce::String& visible)
 
 void OrvoKestilProcessor::setValues(const ValueSet& newValues, const juce::String& label)
 {
-    undoManager.beginNewTransaction(label);
+    // Off the message thread the undo history is not ours to touch; the caller posts its step.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        undoManager.beginNewTransaction(label);
     const auto current = getCurrentValues();
     for (int i = 0; i < kNumParams; ++i)
     {
@@ -267,7 +338,7 @@ void OrvoKestilProcessor::setValues(const ValueSet& newValues, const juce::Strin
 
 void OrvoKestilProcessor::addMaterialStep(const Material& old)
 {
-    undoManager.perform(new NameSwap(*this, old, {presetName, currentProgram}));
+    undoManager.perform(new NameSwap(*this, old, getMaterial()));
 }
 
 void OrvoKestilProcessor::loadFactoryPreset(int index)
@@ -276,7 +347,7 @@ void OrvoKestilProcessor::loadFactoryPreset(int index)
     if (index < 0 || index >= (int)bank.size())
         return;
     const auto& preset = bank[(size_t)index];
-    const Material old{presetName, currentProgram};
+    const auto old = getMaterial();
 
     auto v = getDefaultValues();
     if (preset.category != "INIT")
@@ -288,10 +359,20 @@ void OrvoKestilProcessor::loadFactoryPreset(int index)
         if (i >= 0 && i < kNumParams)
             v[(size_t)i] = value;
 
-    setValues(v, historyLabel("PRESET  " + preset.name));
+    const auto label = historyLabel("PRESET  " + preset.name);
+    const Material now{preset.name, index};
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // A host's own thread: the sound changes at once, the history follows on the message thread.
+        setValues(v, label);
+        clearStepLocksUnrecorded();
+        setMaterial(now);
+        postHostStep({label, old, now, false});
+        return;
+    }
+    setValues(v, label);
     clearStepLocks(-1);
-    presetName = preset.name;
-    currentProgram = index;
+    setMaterial(now);
     addMaterialStep(old);
     preRandom.reset();
     showingPreRandom = false;
