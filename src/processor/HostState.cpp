@@ -85,11 +85,19 @@ void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
             const juce::ScopedLock lock(soundLock);
             state.replaceState(tree);
         }
-        // The parameter state passes on only values that differ from the ones in force; a host that
-        // set a switch to 0.68 would go on reading 0.68 where the restored switch is exactly 1. Every
-        // value is announced, so that each host holds exactly what was restored.
-        for (auto* parameter : params)
-            parameter->sendValueChangedMessageToListeners(parameter->getValue());
+        // The parameter state passes on only values that differ from the ones in force, compared in
+        // real units: a switch a host had set to 0.68 counts as on, keeps its 0.68 through the restore
+        // of an "on", and the host goes on reading 0.68. Every stepped parameter is set to exactly its
+        // restored step, and every value is announced, so that each host holds what was restored. (A
+        // continuous value already reads back as restored; setting it again would round it.)
+        for (size_t i = 0; i < params.size(); ++i)
+        {
+            auto* parameter = params[i];
+            if (parameter->isDiscrete())
+                parameter->setValueNotifyingHost(parameter->convertTo0to1(rawValues[i]->load()));
+            else
+                parameter->sendValueChangedMessageToListeners(parameter->getValue());
+        }
         pushStepLocks();
         const Material old = getMaterial();
         setMaterial({tree.getProperty("presetName", "INIT").toString(), old.program});

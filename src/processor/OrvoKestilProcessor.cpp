@@ -326,11 +326,15 @@ void OrvoKestilProcessor::setValues(const ValueSet& newValues, const juce::Strin
     {
         if (i == pid::hush)
             continue;
-        if (std::abs(newValues[(size_t)i] - current[(size_t)i]) > 0.000001f)
+        auto* p = params[(size_t)i];
+        const float target = p->convertTo0to1(newValues[(size_t)i]);
+        // A switch a host left between its steps (0.68 reads as on) is set exactly, or the host
+        // would go on showing its own number.
+        const bool offStep = p->isDiscrete() && p->getValue() != target;
+        if (offStep || std::abs(newValues[(size_t)i] - current[(size_t)i]) > 0.000001f)
         {
-            auto* p = params[(size_t)i];
             p->beginChangeGesture();
-            p->setValueNotifyingHost(p->convertTo0to1(newValues[(size_t)i]));
+            p->setValueNotifyingHost(target);
             p->endChangeGesture();
         }
     }
