@@ -91,13 +91,9 @@ void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
         // restored step, and every value is announced, so that each host holds what was restored. (A
         // continuous value already reads back as restored; setting it again would round it.)
         for (size_t i = 0; i < params.size(); ++i)
-        {
-            auto* parameter = params[i];
-            if (parameter->isDiscrete())
-                parameter->setValueNotifyingHost(parameter->convertTo0to1(rawValues[i]->load()));
-            else
-                parameter->sendValueChangedMessageToListeners(parameter->getValue());
-        }
+            if (params[i]->isDiscrete())
+                params[i]->setValue(params[i]->convertTo0to1(rawValues[i]->load()));
+        announceValues();
         pushStepLocks();
         const Material old = getMaterial();
         setMaterial({tree.getProperty("presetName", "INIT").toString(), old.program});

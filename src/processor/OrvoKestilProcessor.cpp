@@ -183,18 +183,17 @@ void OrvoKestilProcessor::prepareToPlay(double newSampleRate, int samplesPerBloc
     pushStepLocks();
     setLatencySamples(engine.getLatencySamples());
     keyboardState.reset();
-    // An LV2 host learns parameter values only from the plug-in's own messages, which the wrapper
-    // sends for announced values with the next block: announce them all, so that a host shows and
-    // stores the values in force from the start instead of zeros.
+    // An LV2 host learns parameter values only from the plug-in's own messages: without them it
+    // shows and stores zeros where the values in force are.
     if (wrapperType == wrapperType_LV2)
-        for (auto* parameter : params)
-            parameter->sendValueChangedMessageToListeners(parameter->getValue());
+        announceValues();
     chunkMidi.ensureSize(4096);
 }
 
 void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    blocksRendered.fetch_add(1, std::memory_order_relaxed);
 
     takeSnapshot();
 
@@ -250,12 +249,40 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     midi.clear();
 }
 
+void OrvoKestilProcessor::announceValues()
+{
+    if (wrapperType != wrapperType_LV2)
+    {
+        for (auto* parameter : params)
+            parameter->sendValueChangedMessageToListeners(parameter->getValue());
+        return;
+    }
+    // The LV2 wrapper reports announced values with the next block, all in one message buffer, which
+    // holds only about three hundred reports in some hosts (jalv): the timer hands them over a share
+    // at a time, one share per rendered block.
+    announceFrom.store(0);
+}
+
 void OrvoKestilProcessor::timerCallback()
 {
     if (!juce::MessageManager::existsAndIsCurrentThread())
         return;
     runMidi();
     pushStepLocks();
+
+    constexpr int share = 64;
+    const auto blocks = blocksRendered.load(std::memory_order_relaxed);
+    if (announceFrom.load() > 0 && blocks == blocksAtLastShare)
+        return;
+    const int from = announceFrom.exchange(kNumParams);
+    blocksAtLastShare = blocks;
+    for (int i = from; i < std::min(kNumParams, from + share); ++i)
+        params[(size_t)i]->sendValueChangedMessageToListeners(params[(size_t)i]->getValue());
+    if (from + share < kNumParams)
+    {
+        int none = kNumParams;
+        announceFrom.compare_exchange_strong(none, from + share);
+    }
 }
 
 void OrvoKestilProcessor::postHostStep(HostStep step)

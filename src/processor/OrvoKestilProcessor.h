@@ -135,6 +135,8 @@ private:
     void handleAsyncUpdate() override;
     void postHostStep(HostStep step);
     void clearStepLocksUnrecorded();
+    /** Tells the host every parameter's value (in the LV2 wrapper, a share on each timer tick). */
+    void announceValues();
     void takeSnapshot() noexcept;
     juce::ValueTree getLocks() const;
     void report(const juce::String& text);
@@ -146,6 +148,10 @@ private:
     juce::CriticalSection soundLock;
     juce::CriticalSection hostStepLock;
     std::vector<HostStep> hostSteps;
+    /** The next parameter the timer announces to an LV2 host; kNumParams when none are due. */
+    std::atomic<int> announceFrom{orvo::kestil::kNumParams};
+    std::atomic<juce::uint32> blocksRendered{0};
+    juce::uint32 blocksAtLastShare = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrvoKestilProcessor)
 };

@@ -422,16 +422,33 @@ void setAll(const std::vector<juce::AudioProcessorParameter*>& parameters, const
     }
 }
 
-/** Hands the automation to the plug-in with a block, as a host does, and lets its replies arrive. */
+/** Hands the automation to the plug-in with a block, as a host does, and lets its replies arrive:
+    an LV2 plug-in reports all its values over a few blocks and timer ticks, as a running host sees. */
 void playOneBlock(juce::AudioPluginInstance& instance)
 {
     instance.setRateAndBufferSizeDetails(48000.0, 512);
     instance.prepareToPlay(48000.0, 512);
     juce::AudioBuffer<float> buffer(std::max(2, instance.getTotalNumOutputChannels()), 512);
     juce::MidiBuffer midi;
-    instance.processBlock(buffer, midi);
+    for (int i = 0; i < 8; ++i)
+    {
+        buffer.clear();
+        instance.processBlock(buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(110);
+    }
     instance.releaseResources();
     pumpMessages();
+}
+
+float toReal(const ExpectedParam& row, float normalised)
+{
+    const float span = row.maxValue - row.minValue;
+    if (row.centre > row.minValue && row.centre < row.maxValue && normalised > 0.0f)
+    {
+        const double skew = std::log(0.5) / std::log((row.centre - row.minValue) / span);
+        return row.minValue + span * (float)std::exp(std::log((double)normalised) / skew);
+    }
+    return row.minValue + span * normalised;
 }
 
 /** Compares what the host reads after a restore with what was saved: exactly, to float precision. */
@@ -446,8 +463,14 @@ void compareRestored(const std::vector<juce::AudioProcessorParameter*>& paramete
         const float value = parameters[i]->getValue();
         if (expected[i].getNumSteps() == 2)
             ++switches;
+        // A continuous value travels in real units as a float: at the far end of a strongly skewed
+        // range one step of a float moves the normalised value by more than 1e-5.
+        const bool same = std::abs(value - wanted[i]) <= 1.0e-5f ||
+                          (expected[i].getNumSteps() == 0 &&
+                           std::abs(toReal(expected[i], value) - toReal(expected[i], wanted[i])) <=
+                               1.0e-6f * (expected[i].maxValue - expected[i].minValue));
         // The first few, so that a failure shows whether it is one kind of parameter.
-        if (std::abs(value - wanted[i]) > 1.0e-5f && differ++ < 4)
+        if (!same && differ++ < 4)
             firstDiffer += (differ == 1 ? "; " : ", ") + expected[i].id + ": " + juce::String(value, 6) +
                            ", expected " + juce::String(wanted[i], 6);
         if (std::abs(wanted[i] - before[i]) > 1.0e-5f && std::abs(value - before[i]) <= 1.0e-5f)
@@ -661,17 +684,6 @@ std::vector<StressRun> makeStressRuns()
     return runs;
 }
 
-float toReal(const ExpectedParam& row, float normalised)
-{
-    const float span = row.maxValue - row.minValue;
-    if (row.centre > row.minValue && row.centre < row.maxValue && normalised > 0.0f)
-    {
-        const double skew = std::log(0.5) / std::log((row.centre - row.minValue) / span);
-        return row.minValue + span * (float)std::exp(std::log((double)normalised) / skew);
-    }
-    return row.minValue + span * normalised;
-}
-
 /** Lets queued work reach the host: a program change that came by MIDI is carried out on the
     plug-in's message thread, and a format that reports parameter changes only while processing (LV2) needs a
     quiet block or two to tell this host. */
@@ -794,9 +806,11 @@ void checkStress(juce::AudioPluginFormatManager& manager, const juce::PluginDesc
     // program change that came by MIDI changes the plug-in's values behind this host's back, and
     // JUCE's LV2 host never hears of it; so the host hands its values over once more, as a host
     // does when it writes automation back, and the plug-in's state then holds the host's values.
+    // A stepped value goes over on its step, as a host's integer control writes it (JUCE's LV2 host
+    // would otherwise truncate what lies between steps where the plug-in rounds).
     settle(*instance);
-    for (auto* parameter : mapped)
-        parameter->setValue(parameter->getValue());
+    for (size_t i = 0; i < mapped.size(); ++i)
+        mapped[i]->setValue(heldValue(expected[i], mapped[i]->getValue()));
     settle(*instance);
     juce::MemoryBlock blob;
     instance->getStateInformation(blob);
