@@ -65,7 +65,7 @@ TEST(HostValues, RestoredSwitchesReadExactlyZeroOrOne)
         p.removeListener(&ear);
         for (const int i : switches())
         {
-            const float want = ((i + 0) % 2) != 0 ? 1.0f : 0.0f;
+            const float want = (i % 2) != 0 ? 1.0f : 0.0f;
             EXPECT_EQ(p.params[(size_t)i]->getValue(), want) << getParamSpec(i).id << ", salt " << salt;
             ASSERT_EQ(ear.told.count(i), 1u) << getParamSpec(i).id << " was not announced";
             EXPECT_EQ(ear.told[i], want) << getParamSpec(i).id;
