@@ -211,7 +211,7 @@ TEST_F(MidiMapTest, ActionsFireOnRisingEdgesAndPresetKeysWrap)
     cc(1, 1, 0);
     cc(1, 3, 127);
     cc(1, 1, 127);
-    const auto programBefore = p->currentProgram;
+    const int programBefore = p->currentProgram;
     p->runMidi();
     EXPECT_TRUE(p->randomRequested);
     EXPECT_EQ(p->currentProgram, programBefore);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 using namespace orvo::kestil;
@@ -110,6 +111,13 @@ TEST_F(HostParameters, KindsFollowTheTable)
         case ParamKind::Int: EXPECT_NE(dynamic_cast<juce::AudioParameterInt*>(p), nullptr) << s.id; break;
         case ParamKind::Bool: EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(p), nullptr) << s.id; break;
         case ParamKind::Choice: EXPECT_NE(dynamic_cast<juce::AudioParameterChoice*>(p), nullptr) << s.id; break;
+        }
+        // Hosts give a step count only to parameters that say they are discrete.
+        const bool stepped = s.kind != ParamKind::Float;
+        EXPECT_EQ(p->isDiscrete(), stepped) << s.id;
+        if (stepped)
+        {
+            EXPECT_EQ(p->getNumSteps(), (int)std::lround(s.maxValue - s.minValue) + 1) << s.id;
         }
         EXPECT_NEAR(ranged->convertFrom0to1(ranged->getValue()), s.defaultValue, 1e-4f * (s.maxValue - s.minValue))
             << s.id;

@@ -46,7 +46,7 @@ juce::File OrvoKestilProcessor::getUserPresetFolder()
 bool OrvoKestilProcessor::saveUserPreset(const juce::File& chosen)
 {
     const auto file = chosen.withFileExtension(".orvokestil");
-    presetName = file.getFileNameWithoutExtension();
+    setMaterial({file.getFileNameWithoutExtension(), currentProgram.load()});
     const auto xml = makeStateTree().createXml();
     if (xml == nullptr || !file.getParentDirectory().createDirectory())
         return false;
@@ -81,7 +81,7 @@ bool OrvoKestilProcessor::loadUserPreset(const juce::File& file)
         }
     }
 
-    const Material old{presetName, currentProgram};
+    const auto old = getMaterial();
     const auto name = file.getFileNameWithoutExtension();
     setValues(v, historyLabel("PRESET  " + name));
 
@@ -89,6 +89,7 @@ bool OrvoKestilProcessor::loadUserPreset(const juce::File& file)
     const auto fileLocks = tree.getChildWithName("LOCKS");
     if (fileLocks.isValid())
     {
+        const juce::ScopedLock lock(soundLock);
         auto locks = getLocks();
         if (!locks.isValid())
         {
@@ -102,7 +103,7 @@ bool OrvoKestilProcessor::loadUserPreset(const juce::File& file)
         }
     }
 
-    presetName = name;
+    setMaterial({name, old.program});
     addMaterialStep(old);
     preRandom.reset();
     showingPreRandom = false;
