@@ -1,6 +1,7 @@
 // Host-state blobs: whatever a host (or a damaged project file) hands back must restore cleanly
 // or change nothing, and the instrument must play afterwards.
 #include "FuzzSupport.h"
+#include "processor/SafeXml.h"
 
 #include <cmath>
 #include <cstdio>
@@ -44,6 +45,26 @@ void writeSeeds(const juce::File& dir)
                                  "\"/><LINK channel=\"16\" cc=\"1\" action=\"0\"/></MIDI_MAP>"),
         false);
     save("preset-locks-map", 1);
+
+    // A state as large as the instrument writes: every controller of every channel learned.
+    auto& map = *p->midiMap;
+    for (int slot = 0; slot < orvo::MidiMap::numSlots; ++slot)
+        map.links[(size_t)slot].store(1 + slot % orvo::kestil::kNumParams);
+    save("full-map", 0);
+
+    // The same as bare text, for the dictionary's names to work on; and text nested just past
+    // what is read, so that mutations start at the edge of the depth guard.
+    auto text = [&](const char* name, const juce::String& xml)
+    {
+        juce::MemoryBlock seed;
+        seed.append("\x02", 1);
+        seed.append(xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+        dir.getChildFile(name).replaceWithData(seed.getData(), seed.getSize());
+    };
+    p->loadFactoryPreset(0);
+    text("text", p->makeStateTree().createXml()->toString());
+    text("nested", "<ORVO_KESTIL>" + juce::String::repeatedString("<PARAM>", orvo::maxXmlDepth + 1) +
+                       juce::String::repeatedString("</PARAM>", orvo::maxXmlDepth + 1) + "</ORVO_KESTIL>");
 }
 } // namespace
 
@@ -54,18 +75,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // One processor for the whole run: building one costs many times what a restore does. Each
+    // input starts from the same place (the default state restored, the engine prepared afresh),
+    // so that an input that fails here fails the same way when replayed alone.
     static auto reused = fuzzing::makeProcessor();
+    static const juce::MemoryBlock baseline = []
+    {
+        juce::MemoryBlock blob;
+        reused->getStateInformation(blob);
+        return blob;
+    }();
     if (size < 1)
         return 0;
+    auto& p = *reused;
+    p.setStateInformation(baseline.getData(), (int)baseline.getSize());
+    p.prepareToPlay(48000.0, 256);
 
-    // First byte: bit 0 restores into a fresh processor, bit 1 frames the rest as text.
-    const uint8_t mode = data[0];
-    std::unique_ptr<OrvoKestilProcessor> fresh;
-    if (mode & 1)
-        fresh = fuzzing::makeProcessor();
-    auto& p = fresh != nullptr ? *fresh : *reused;
-
-    if (mode & 2)
+    // First byte: bit 1 frames the rest as text; the other bits are free.
+    if (data[0] & 2)
     {
         const auto blob = frame(data + 1, size - 1);
         p.setStateInformation(blob.getData(), (int)blob.getSize());

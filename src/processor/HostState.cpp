@@ -64,13 +64,12 @@ void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
             if (i < 0)
                 continue;
             const auto& row = orvo::kestil::getParamSpec(i);
-            const auto stored = tree.getChildWithProperty("id", row.id);
-            const double value = stored.getProperty("value", current[(size_t)i]);
+            const auto stored = orvo::readFiniteNumber(tree.getChildWithProperty("id", row.id)["value"]);
             juce::ValueTree child("PARAM");
             child.setProperty("id", row.id, nullptr);
             child.setProperty("value",
-                              std::isfinite(value)
-                                  ? (float)juce::jlimit((double)row.minValue, (double)row.maxValue, value)
+                              stored.has_value()
+                                  ? (float)juce::jlimit((double)row.minValue, (double)row.maxValue, *stored)
                                   : current[(size_t)i],
                               nullptr);
             clean.appendChild(child, nullptr);
