@@ -9,9 +9,10 @@ namespace orvo
 {
 
 /** The largest outside text taken in. The instrument's own largest state (every parameter, every
-    step lock and a full MIDI map) is a few hundred kilobytes; anything far beyond that is not
-    one of our files, and reading it would only cost a host time and memory. */
-constexpr size_t maxXmlBytes = 4u << 20;
+    step lock and a full MIDI map) is about 130 kB; anything far beyond that is not one of our
+    files, and reading it would only cost a host time and memory (a megabyte of elements takes
+    JUCE's parser and the tree about half a second). */
+constexpr size_t maxXmlBytes = 1u << 20;
 
 /** The deepest element nesting taken in. Our trees are three levels deep; JUCE's parser recurses
     once per level, so a few tens of thousands of nested tags run a host's thread out of stack. */
