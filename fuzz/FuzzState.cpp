@@ -77,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // One processor for the whole run: building one costs many times what a restore does. Each
     // input starts from the same place (the default state restored, the engine prepared afresh),
-    // so that an input that fails here fails the same way when replayed alone.
+    // so that an input that fails here fails the same way when replayed alone. Most inputs are
+    // refused whole and leave that place as it was; only after one that was taken in is it
+    // restored.
     static auto reused = fuzzing::makeProcessor();
     static const juce::MemoryBlock baseline = []
     {
@@ -85,29 +87,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         reused->getStateInformation(blob);
         return blob;
     }();
+    static bool moved = true;
     if (size < 1)
         return 0;
     auto& p = *reused;
-    p.setStateInformation(baseline.getData(), (int)baseline.getSize());
-    p.prepareToPlay(48000.0, 256);
+    if (moved)
+    {
+        p.setStateInformation(baseline.getData(), (int)baseline.getSize());
+        p.prepareToPlay(48000.0, 256);
+        moved = false;
+    }
 
     // First byte: bit 1 frames the rest as text; the other bits are free.
-    if (data[0] & 2)
+    const auto blob = (data[0] & 2) != 0 ? frame(data + 1, size - 1) : juce::MemoryBlock(data + 1, size - 1);
+    const auto before = p.getCurrentValues();
+    const bool readable = orvo::parseXmlBlob(blob.getData(), (int)blob.getSize()) != nullptr;
+    p.setStateInformation(blob.getData(), (int)blob.getSize());
+    if (!readable)
     {
-        const auto blob = frame(data + 1, size - 1);
-        p.setStateInformation(blob.getData(), (int)blob.getSize());
+        fuzzing::require(p.getCurrentValues() == before, "a refused state changed the sound");
+        return 0;
     }
-    else
-    {
-        p.setStateInformation(data + 1, (int)(size - 1));
-    }
+    moved = true;
 
     fuzzing::checkValues(p);
     fuzzing::checkStepLocks(p);
     fuzzing::playChord(p);
 
     // What was restored saves and restores to itself: nothing was half taken in.
-    const auto before = p.getCurrentValues();
+    const auto restored = p.getCurrentValues();
     juce::MemoryBlock saved;
     p.getStateInformation(saved);
     p.setStateInformation(saved.getData(), (int)saved.getSize());
@@ -117,9 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Within float rounding: a value goes through the normalised range on each restore.
         const auto& row = orvo::kestil::getParamSpec(i);
         const float slack = 1.0e-5f * (row.maxValue - row.minValue);
-        if (std::abs(after[(size_t)i] - before[(size_t)i]) > slack)
+        if (std::abs(after[(size_t)i] - restored[(size_t)i]) > slack)
         {
-            std::fprintf(stderr, "%s: %.9g then %.9g\n", row.id.toRawUTF8(), (double)before[(size_t)i],
+            std::fprintf(stderr, "%s: %.9g then %.9g\n", row.id.toRawUTF8(), (double)restored[(size_t)i],
                          (double)after[(size_t)i]);
             fuzzing::require(false, "a saved state does not restore to itself");
         }

@@ -10,6 +10,8 @@ MidiMap::MidiMap(std::vector<juce::RangedAudioParameter*> parameters, const juce
 {
     for (auto& link : links)
         link.store(0, std::memory_order_relaxed);
+    for (size_t i = 0; i < params.size(); ++i)
+        indexOfId.emplace(params[i]->getParameterID(), (int)i);
 }
 
 juce::String MidiMap::getMidiActionName(int action)
@@ -115,10 +117,8 @@ juce::ValueTree MidiMap::toTree() const
 
 int MidiMap::findParameter(const juce::String& id) const
 {
-    for (size_t i = 0; i < params.size(); ++i)
-        if (params[i]->getParameterID() == id)
-            return (int)i;
-    return -1;
+    const auto found = indexOfId.find(id);
+    return found != indexOfId.end() ? found->second : -1;
 }
 
 void MidiMap::fromTree(const juce::ValueTree& tree, bool save)
