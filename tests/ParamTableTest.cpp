@@ -24,18 +24,10 @@ TEST(ParamTable, RowsSitAtTheirIndices)
         const char* name;
     };
     const Row rows[] = {
-        {0, "root", "Root"},
-        {11, "surf_distance", "Distance"},
-        {12, "a_on", "A On"},
-        {138, "d_cutoff", "D Cutoff"},
-        {221, "f_space_send", "F Space Send"},
-        {222, "sub_on", "Sub On"},
-        {279, "hush", "Hush"},
-        {311, "bowl_level", "Bowl Level"},
-        {314, "c_bowl_send", "C Bowl Send"},
-        {44, "a_follow", "A Follows"},
-        {257, "mat1_dst", "Motion 1 Target"},
-        {241, "space_pre", "Space Pre-delay"},
+        {0, "root", "Root"},           {11, "surf_distance", "Distance"},    {12, "a_on", "A On"},
+        {138, "d_cutoff", "D Cutoff"}, {221, "f_space_send", "F Space Send"}, {222, "sub_on", "Sub On"},
+        {279, "hush", "Hush"},         {311, "bowl_level", "Bowl Level"},     {314, "c_bowl_send", "C Bowl Send"},
+        {44, "a_follow", "A Follows"}, {257, "mat1_dst", "Motion 1 Target"},  {241, "space_pre", "Space Pre-delay"},
     };
     for (const auto& r : rows)
     {
@@ -115,21 +107,12 @@ TEST_F(HostParameters, KindsFollowTheTable)
         EXPECT_FALSE(p->isMetaParameter());
         switch (s.kind)
         {
-        case ParamKind::Float:
-            EXPECT_NE(dynamic_cast<juce::AudioParameterFloat*>(p), nullptr) << s.id;
-            break;
-        case ParamKind::Int:
-            EXPECT_NE(dynamic_cast<juce::AudioParameterInt*>(p), nullptr) << s.id;
-            break;
-        case ParamKind::Bool:
-            EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(p), nullptr) << s.id;
-            break;
-        case ParamKind::Choice:
-            EXPECT_NE(dynamic_cast<juce::AudioParameterChoice*>(p), nullptr) << s.id;
-            break;
+        case ParamKind::Float: EXPECT_NE(dynamic_cast<juce::AudioParameterFloat*>(p), nullptr) << s.id; break;
+        case ParamKind::Int: EXPECT_NE(dynamic_cast<juce::AudioParameterInt*>(p), nullptr) << s.id; break;
+        case ParamKind::Bool: EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(p), nullptr) << s.id; break;
+        case ParamKind::Choice: EXPECT_NE(dynamic_cast<juce::AudioParameterChoice*>(p), nullptr) << s.id; break;
         }
-        EXPECT_NEAR(ranged->convertFrom0to1(ranged->getValue()), s.defaultValue,
-                    1e-4f * (s.maxValue - s.minValue))
+        EXPECT_NEAR(ranged->convertFrom0to1(ranged->getValue()), s.defaultValue, 1e-4f * (s.maxValue - s.minValue))
             << s.id;
     }
 }
@@ -143,17 +126,10 @@ TEST_F(HostParameters, SkewPutsTheCentreAtTheMiddle)
         float normalised;
     };
     const Case cases[] = {
-        {pid::root, 220.0f, 0.5f},
-        {pid::glide, 0.6f, 0.5f},
-        {pid::spaceDecay, 3.0f, 0.5f},
-        {pid::fine, 0.0f, 0.5f},
-        {pid::fine, 50.0f, 0.75f},
-        {pid::outWidth, 0.5f, 0.25f},
-        {pid::outWidth, 1.0f, 0.5f},
-        {pid::eqLow, -6.0f, 0.25f},
-        {pid::breakBits, 10.0f, 0.5f},
-        {lineParam(2, slot::pan), 0.5f, 0.75f},
-        {lineParam(0, slot::hz), 440.0f, 0.5f},
+        {pid::root, 220.0f, 0.5f},        {pid::glide, 0.6f, 0.5f},       {pid::spaceDecay, 3.0f, 0.5f},
+        {pid::fine, 0.0f, 0.5f},          {pid::fine, 50.0f, 0.75f},      {pid::outWidth, 0.5f, 0.25f},
+        {pid::outWidth, 1.0f, 0.5f},      {pid::eqLow, -6.0f, 0.25f},     {pid::breakBits, 10.0f, 0.5f},
+        {lineParam(2, slot::pan), 0.5f, 0.75f}, {lineParam(0, slot::hz), 440.0f, 0.5f},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(processor.params[(size_t)c.index]->convertTo0to1(c.value), c.normalised, 1e-5f)
@@ -162,15 +138,14 @@ TEST_F(HostParameters, SkewPutsTheCentreAtTheMiddle)
 
 TEST_F(HostParameters, IntegerRowsAreDiscreteAndBitsIsContinuous)
 {
-    for (int index : {(int)pid::bowlRatio, (int)pid::bowlModes, (int)pid::bendRange,
-                      lineParam(0, slot::ratio), lineParam(3, slot::octave), lineParam(5, slot::steps),
-                      lineParam(1, slot::pulses), lineParam(4, slot::rotate)})
+    for (int index : {(int)pid::bowlRatio, (int)pid::bowlModes, (int)pid::bendRange, lineParam(0, slot::ratio),
+                      lineParam(3, slot::octave), lineParam(5, slot::steps), lineParam(1, slot::pulses),
+                      lineParam(4, slot::rotate)})
     {
         const auto& s = getParamSpec(index);
         EXPECT_EQ(processor.params[(size_t)index]->getNumSteps(), (int)(s.maxValue - s.minValue) + 1) << s.id;
     }
-    EXPECT_EQ(processor.params[pid::breakBits]->getNumSteps(),
-              juce::AudioProcessor::getDefaultNumParameterSteps());
+    EXPECT_EQ(processor.params[pid::breakBits]->getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
     EXPECT_EQ(processor.params[pid::hush]->getNumSteps(), 2);
     EXPECT_EQ(processor.params[pid::spaceType]->getNumSteps(), 6);
     EXPECT_EQ(processor.params[(size_t)lineParam(0, slot::rotate)]->convertFrom0to1(1.0f), 31.0f);
