@@ -220,12 +220,12 @@ TEST(FactoryBank, TheWrittenPresetsSetEveryParameterAsWritten)
                 row.id.matchesWildcard("?_on", false) || row.id == "sub_on" || row.id == "echo_on";
             expected.push_back(switchedOff ? 0.0f : row.defaultValue);
         }
-        for (const auto& [id, value] : preset.pairs)
+        for (const auto& pair : preset.pairs)
         {
             const auto row =
-                std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.id == id; });
-            ASSERT_NE(row, table.end()) << id;
-            expected[(size_t)row->index] = value;
+                std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.id == pair.first; });
+            ASSERT_NE(row, table.end()) << pair.first;
+            expected[(size_t)row->index] = pair.second;
         }
 
         OrvoKestilProcessor p;
