@@ -137,7 +137,8 @@ TEST(SafeXml, ReadsOnlyWholeFiniteNumbers)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.value.toString());
+        // The case's place, not its text: JUCE cannot turn a NaN into text without undefined behaviour.
+        SCOPED_TRACE(&c - cases);
         const auto read = orvo::readFiniteNumber(c.value);
         ASSERT_EQ(read.has_value(), c.isNumber);
         if (c.isNumber)
