@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev lv2-dev sordi
     python3 python3-numpy
     clang libclang-rt-14-dev
+    xvfb xauth
 )
 
 missing=()

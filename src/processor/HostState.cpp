@@ -4,6 +4,7 @@
 #include "processor/SafeXml.h"
 
 #include <cmath>
+#include <map>
 
 juce::ValueTree OrvoKestilProcessor::makeStateTree()
 {
@@ -61,19 +62,25 @@ void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
                     return i;
             return -1;
         };
+        // One pass over the stored children, the first with an id counting: a state padded with a
+        // hundred thousand strays must not cost a search through all of them per parameter.
+        std::map<juce::String, juce::var> stored;
+        for (const auto& child : tree)
+            if (child.hasProperty("id"))
+                stored.emplace(child["id"].toString(), child["value"]);
         for (const auto& existing : state.state)
         {
             const int i = existing.hasType("PARAM") ? indexOf(existing["id"].toString()) : -1;
             if (i < 0)
                 continue;
             const auto& row = orvo::kestil::getParamSpec(i);
-            const auto stored = tree.getChildWithProperty("id", row.id);
-            const double value = stored.getProperty("value", current[(size_t)i]);
+            const auto found = stored.find(row.id);
+            const auto value = found != stored.end() ? orvo::readFiniteNumber(found->second) : std::nullopt;
             juce::ValueTree child("PARAM");
             child.setProperty("id", row.id, nullptr);
             child.setProperty("value",
-                              std::isfinite(value)
-                                  ? (float)juce::jlimit((double)row.minValue, (double)row.maxValue, value)
+                              value.has_value()
+                                  ? (float)juce::jlimit((double)row.minValue, (double)row.maxValue, *value)
                                   : current[(size_t)i],
                               nullptr);
             clean.appendChild(child, nullptr);

@@ -73,10 +73,9 @@ bool OrvoKestilProcessor::loadUserPreset(const juce::File& file)
             if (getParamSpec(i).id != id)
                 continue;
             // A value that is no number at all would poison the sound; the parameter keeps its default.
-            const auto value = (double)child.getProperty("value");
-            if (std::isfinite(value))
+            if (const auto value = orvo::readFiniteNumber(child.getProperty("value")))
                 v[(size_t)i] = (float)juce::jlimit((double)getParamSpec(i).minValue,
-                                                   (double)getParamSpec(i).maxValue, value);
+                                                   (double)getParamSpec(i).maxValue, *value);
             break;
         }
     }
