@@ -1,0 +1,57 @@
+#include "editor/EditorSettings.h"
+
+namespace orvo::kestil::ui
+{
+
+juce::PropertiesFile::Options EditorSettings::options()
+{
+    juce::PropertiesFile::Options o;
+    o.applicationName = "ORVO KESTIL";
+    o.folderName = "Quendrel";
+    o.filenameSuffix = "settings";
+    o.osxLibrarySubFolder = "Application Support";
+    o.storageFormat = juce::PropertiesFile::storeAsXML;
+    o.millisecondsBeforeSaving = 3000;
+    return o;
+}
+
+EditorSettings::EditorSettings()
+{
+    const auto o = options();
+    const auto where = o.getDefaultFile();
+    if (where == juce::File() || !where.getParentDirectory().createDirectory())
+        return;
+    if (where.existsAsFile() ? !where.hasWriteAccess() : !where.getParentDirectory().hasWriteAccess())
+        return;
+    file = std::make_unique<juce::PropertiesFile>(o);
+}
+
+int EditorSettings::getSkin(int fallback) const
+{
+    return file != nullptr ? file->getIntValue("skin", 1) : fallback;
+}
+
+double EditorSettings::getScale() const
+{
+    const double s = file != nullptr ? file->getDoubleValue("scale", 1.0) : 1.0;
+    return std::isfinite(s) ? juce::jlimit(minScale, maxScale, s) : 1.0;
+}
+
+juce::String EditorSettings::getText(const juce::String& key) const
+{
+    return file != nullptr ? file->getValue(key) : juce::String();
+}
+
+void EditorSettings::set(const juce::String& key, const juce::var& value)
+{
+    if (file != nullptr)
+        file->setValue(key, value);
+}
+
+void EditorSettings::saveNow()
+{
+    if (file != nullptr)
+        file->saveIfNeeded();
+}
+
+} // namespace orvo::kestil::ui
