@@ -97,6 +97,7 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
     nextKey.getProperties().set("style", "icon");
     nextKey.getProperties().set("midiTarget", orvo::MidiMap::actionTarget + 1);
     nextKey.setTooltip("The next preset (one undo step)");
+    presetKey.setName("preset");
     presetKey.getProperties().set("style", "preset");
     presetKey.setTooltip(
         "PRESETS: click for the list. A preset is one undo step: UNDO brings back what you had");
@@ -156,11 +157,13 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
     {
         auto& tab = tabs[(size_t)i];
         tab.setButtonText(tabNames[i]);
+        tab.setName(tabNames[i]);
         tab.getProperties().set("style", "tab");
         tab.setTooltip(tabTips[i]);
         tab.onClick = [this, i] { showPage(i); };
         content.addAndMakeVisible(tab);
         pages[(size_t)i] = std::make_unique<Page>();
+        pages[(size_t)i]->setName(tabNames[i]);
         content.addChildComponent(*pages[(size_t)i]);
     }
     content.addChildComponent(acknowledgements);
