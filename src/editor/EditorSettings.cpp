@@ -15,15 +15,27 @@ juce::PropertiesFile::Options EditorSettings::options()
     return o;
 }
 
+juce::File EditorSettings::defaultFile()
+{
+#if JUCE_LINUX || JUCE_BSD
+    // JUCE would put the folder straight into the home folder here; settings belong in ~/.config.
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("Quendrel")
+        .getChildFile("ORVO KESTIL.settings");
+#else
+    return options().getDefaultFile();
+#endif
+}
+
 EditorSettings::EditorSettings()
 {
     const auto o = options();
-    const auto where = o.getDefaultFile();
+    const auto where = defaultFile();
     if (where == juce::File() || !where.getParentDirectory().createDirectory())
         return;
     if (where.existsAsFile() ? !where.hasWriteAccess() : !where.getParentDirectory().hasWriteAccess())
         return;
-    file = std::make_unique<juce::PropertiesFile>(o);
+    file = std::make_unique<juce::PropertiesFile>(where, o);
 }
 
 int EditorSettings::getSkin(int fallback) const

@@ -105,7 +105,7 @@ TEST_F(EditorTest, StoredScaleOpensTheWindowClampedToItsLimits)
 TEST_F(EditorTest, NoSettingsFileMeansDefaultsAndNothingStored)
 {
     // A file where the settings folder should be: the folder cannot be made.
-    const auto folder = ui::EditorSettings::options().getDefaultFile().getParentDirectory();
+    const auto folder = ui::EditorSettings::defaultFile().getParentDirectory();
     folder.getParentDirectory().createDirectory();
     ASSERT_TRUE(folder.replaceWithText("not a folder"));
     auto& ed = openEditor();
