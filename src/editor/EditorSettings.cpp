@@ -1,18 +1,15 @@
 #include "editor/EditorSettings.h"
 
+#include "processor/EditorSettings.h"
+
+#include <cmath>
+
 namespace orvo::kestil::ui
 {
 
 juce::PropertiesFile::Options EditorSettings::options()
 {
-    juce::PropertiesFile::Options o;
-    o.applicationName = "ORVO KESTIL";
-    o.folderName = "Quendrel";
-    o.filenameSuffix = "settings";
-    o.osxLibrarySubFolder = "Application Support";
-    o.storageFormat = juce::PropertiesFile::storeAsXML;
-    o.millisecondsBeforeSaving = 3000;
-    return o;
+    return getEditorSettingsOptions();
 }
 
 juce::File EditorSettings::defaultFile()
@@ -40,12 +37,12 @@ EditorSettings::EditorSettings()
 
 int EditorSettings::getSkin(int fallback) const
 {
-    return file != nullptr ? file->getIntValue("skin", 1) : fallback;
+    return file != nullptr ? file->getIntValue(settingskey::skin, 1) : fallback;
 }
 
 double EditorSettings::getScale() const
 {
-    const double s = file != nullptr ? file->getDoubleValue("scale", 1.0) : 1.0;
+    const double s = file != nullptr ? file->getDoubleValue(settingskey::scale, 1.0) : 1.0;
     return std::isfinite(s) ? juce::jlimit(minScale, maxScale, s) : 1.0;
 }
 

@@ -1,6 +1,6 @@
 #include "editor/controls/Choices.h"
 
-#include "editor/HelpTexts.h"
+#include "params/HelpTexts.h"
 #include "processor/OrvoKestilProcessor.h"
 
 #include <cmath>
