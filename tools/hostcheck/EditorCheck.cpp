@@ -63,18 +63,17 @@ std::unique_ptr<juce::AudioProcessorEditor> openWindow(juce::AudioPluginInstance
 }
 
 void checkOne(juce::AudioPluginFormatManager& manager, juce::AudioPluginFormat& format,
-              const juce::File& bundle, Tally& tally)
+              const juce::File& bundle, const DescribePlugin& describe, Tally& tally)
 {
     const auto name = format.getName();
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, bundle.getFullPathName());
-    if (types.isEmpty())
+    juce::String error;
+    const auto description = describe(format, bundle, error);
+    if (description == nullptr)
     {
-        tally.expect(false, name + ": no plug-in found in " + bundle.getFullPathName());
+        tally.expect(false, name + ": " + error);
         return;
     }
-    juce::String error;
-    auto instance = manager.createPluginInstance(*types[0], 48000.0, 512, error);
+    auto instance = manager.createPluginInstance(*description, 48000.0, 512, error);
     if (instance == nullptr)
     {
         tally.expect(false, name + ": cannot create the plug-in: " + error);
@@ -115,10 +114,12 @@ void checkOne(juce::AudioPluginFormatManager& manager, juce::AudioPluginFormat& 
             tally.expect(false, name + ": window " + juce::String(round) + " did not open");
             return;
         }
-        pumpFor(15);
+        // JUCE's XEmbed host answers the plug-in window's configure events asynchronously, holding
+        // a raw pointer to itself: let them all arrive and run before the window goes.
+        pumpFor(80);
         instance->editorBeingDeleted(editor.get());
         editor.reset();
-        pumpFor(5);
+        pumpFor(20);
     }
     pumpFor(200);
     const auto growth = residentBytes() - settled;
@@ -132,7 +133,7 @@ void checkOne(juce::AudioPluginFormatManager& manager, juce::AudioPluginFormat& 
 
 } // namespace
 
-int checkEditors(const juce::File& vst3, const juce::File& lv2)
+int checkEditors(const juce::File& vst3, const juce::File& lv2, const DescribePlugin& describe)
 {
     juce::AudioPluginFormatManager manager;
     auto* vst3Format = new juce::VST3PluginFormat();
@@ -142,9 +143,9 @@ int checkEditors(const juce::File& vst3, const juce::File& lv2)
 
     Tally tally;
     if (vst3 != juce::File())
-        checkOne(manager, *vst3Format, vst3, tally);
+        checkOne(manager, *vst3Format, vst3, describe, tally);
     if (lv2 != juce::File())
-        checkOne(manager, *lv2Format, lv2, tally);
+        checkOne(manager, *lv2Format, lv2, describe, tally);
     std::cout << (tally.checks - tally.failures) << " window checks passed, " << tally.failures << " failed"
               << std::endl;
     return tally.failures == 0 ? 0 : 1;

@@ -862,7 +862,7 @@ int run(const juce::StringArray& args)
             std::free(real);
             return file;
         };
-        return checkEditors(resolve(vst3Path), resolve(lv2Path));
+        return checkEditors(resolve(vst3Path), resolve(lv2Path), describe);
     }
     if (paramsPath.isEmpty() || (vst3Path.isEmpty() && lv2Path.isEmpty()))
     {
