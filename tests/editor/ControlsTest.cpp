@@ -189,6 +189,7 @@ TEST_F(EditorTest, SectionLampTurnsItOffWithSettingsKept)
     auto& section = addSection(ed, *processor, "ECHO", {}, pid::echoOn);
     auto* knob = section.addKnob(pid::echoMix, "MIX");
     setValue(pid::echoOn, 1.0f);
+    flush();
     section.refresh();
     ASSERT_TRUE(section.isOn());
     const float mix = value(pid::echoMix);

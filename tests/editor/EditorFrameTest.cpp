@@ -193,7 +193,7 @@ TEST_F(EditorTest, PresetMenuListsCategoriesInBankOrderAndMyPresets)
     setValue(pid::root, 220.0f);
     ASSERT_TRUE(processor->saveUserPreset(folder.getChildFile("Evening.orvokestil")));
     setValue(pid::root, 55.0f);
-    pump(50);
+    flush();
     const int before = undoSteps();
     ed.runPresetMenuResult(1000);
     EXPECT_NEAR(value(pid::root), 220.0f, 0.01f);
@@ -262,6 +262,7 @@ TEST_F(EditorTest, EscapeClosesOneThingAtATimeInItsOrder)
     auto& ed = openEditor();
     ed.showPage(3);
     setValue(pid::still, 1.0f);
+    flush(); // as the parameter state's timer would, so that letting go is a change it records
     processor->midiMap->learnTarget.store(40);
     auto& title = *findByTooltip(ed.getContent(), "THANK YOU");
     clickCentre(title);
