@@ -38,7 +38,10 @@ public:
     /** Worked out from the current settings whenever a host asks, so that it is never stale. */
     double getTailLengthSeconds() const override;
     bool hasEditor() const override { return true; }
+    /** The window, made by the factory that whoever links the editor installs; none without one. */
     juce::AudioProcessorEditor* createEditor() override;
+    using EditorFactory = juce::AudioProcessorEditor* (*)(OrvoKestilProcessor&);
+    static EditorFactory editorFactory;
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
 
     int getNumPrograms() override;
