@@ -2,6 +2,11 @@
 
 #include "editor/EngineReadout.h"
 #include "editor/look/Icons.h"
+#include "editor/pages/FieldPage.h"
+#include "editor/pages/LinePage.h"
+#include "editor/pages/MotionPage.h"
+#include "editor/pages/PoolPage.h"
+#include "editor/pages/SpacePage.h"
 #include "processor/OrvoKestilProcessor.h"
 #include "sound/FactoryBank.h"
 #include "sound/Randomizer.h"
@@ -160,9 +165,19 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
         tab.setTooltip(tabTips[i]);
         tab.onClick = [this, i] { showPage(i); };
         content.addAndMakeVisible(tab);
-        pages[(size_t)i] = std::make_unique<Page>();
-        content.addChildComponent(*pages[(size_t)i]);
     }
+    pages[0] = std::make_unique<PoolPage>(processor,
+                                          [this](int line)
+                                          {
+                                              pages[1]->showLine(line);
+                                              showPage(1);
+                                          });
+    pages[1] = std::make_unique<LinePage>(processor);
+    pages[2] = std::make_unique<FieldPage>(processor);
+    pages[3] = std::make_unique<MotionPage>(processor);
+    pages[4] = std::make_unique<SpacePage>(processor);
+    for (auto& page : pages)
+        content.addChildComponent(*page);
     content.addChildComponent(acknowledgements);
     showPage(0);
 
