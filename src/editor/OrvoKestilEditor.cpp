@@ -102,6 +102,7 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
     nextKey.getProperties().set("style", "icon");
     nextKey.getProperties().set("midiTarget", orvo::MidiMap::actionTarget + 1);
     nextKey.setTooltip("The next preset (one undo step)");
+    presetKey.setName("preset");
     presetKey.getProperties().set("style", "preset");
     presetKey.setTooltip(
         "PRESETS: click for the list. A preset is one undo step: UNDO brings back what you had");
@@ -161,6 +162,7 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
     {
         auto& tab = tabs[(size_t)i];
         tab.setButtonText(tabNames[i]);
+        tab.setName(tabNames[i]);
         tab.getProperties().set("style", "tab");
         tab.setTooltip(tabTips[i]);
         tab.onClick = [this, i] { showPage(i); };
@@ -176,8 +178,11 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
     pages[2] = std::make_unique<FieldPage>(processor);
     pages[3] = std::make_unique<MotionPage>(processor);
     pages[4] = std::make_unique<SpacePage>(processor);
-    for (auto& page : pages)
-        content.addChildComponent(*page);
+    for (int i = 0; i < numPages; ++i)
+    {
+        pages[(size_t)i]->setName(tabNames[i]);
+        content.addChildComponent(*pages[(size_t)i]);
+    }
     content.addChildComponent(acknowledgements);
     showPage(0);
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 /** A processor prepared as a host prepares it and its window on the screen, in a home folder of its
     own so that settings, presets and the MIDI map never touch the user's. */
@@ -60,6 +61,9 @@ protected:
     }
 
     void pump(int ms) { orvo::kestil::snapshot::pumpMessages(ms); }
+
+    /** Lets the host-parameter state write pending values into its tree, and so into the open step. */
+    void flush() { processor->state.copyState(); }
 
     float value(int index) const
     {
@@ -115,6 +119,8 @@ private:
     void send(juce::Component& target, juce::Point<float> local, juce::ModifierKeys mods)
     {
         auto* peer = editor->getPeer();
+        // Keys held come from the system's record of them, the buttons from the event itself.
+        juce::ModifierKeys::currentModifiers = mods;
         ASSERT_NE(peer, nullptr);
         const auto inPeer = editor->getLocalPoint(&target, local);
         eventTime += 20;
@@ -125,6 +131,15 @@ private:
 
     juce::int64 eventTime = juce::Time::currentTimeMillis();
 };
+
+/** The top-level items of a menu, copied out of it. */
+inline std::vector<juce::PopupMenu::Item> itemsOf(const juce::PopupMenu& menu)
+{
+    std::vector<juce::PopupMenu::Item> items;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        items.push_back(it.getItem());
+    return items;
+}
 
 /** The text of a history name, without its time stamp. */
 inline juce::String visibleLabel(const juce::String& name)

@@ -128,11 +128,11 @@ TEST_F(EditorTest, SizeMenuResizesAndStoresTheScale)
 
     // The menu ticks the size that shows.
     int ticked = 0;
-    for (juce::PopupMenu::MenuItemIterator it(again.buildViewMenu()); it.next();)
-        if (it.getItem().isTicked && it.getItem().text.endsWith(" %"))
+    for (const auto& item : itemsOf(again.buildViewMenu()))
+        if (item.isTicked && item.text.endsWith(" %"))
         {
             ++ticked;
-            EXPECT_EQ(it.getItem().text, "85 %");
+            EXPECT_EQ(item.text, "85 %");
         }
     EXPECT_EQ(ticked, 1);
 }
@@ -170,9 +170,8 @@ TEST_F(EditorTest, PresetMenuListsCategoriesInBankOrderAndMyPresets)
     auto menu = ed.buildPresetMenu();
     juce::StringArray topLevel;
     bool myPresetsEnabled = true;
-    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    for (const auto& item : itemsOf(menu))
     {
-        const auto& item = it.getItem();
         if (item.isSeparator)
             continue;
         topLevel.add(item.text);
@@ -223,9 +222,8 @@ TEST_F(EditorTest, MidiLinksMenuShowsAtMostFortyEightRows)
         int rows = 0;
         juce::String tail;
         bool forgetEnabled = false;
-        for (juce::PopupMenu::MenuItemIterator it(ed.buildMidiLinksMenu()); it.next();)
+        for (const auto& item : itemsOf(ed.buildMidiLinksMenu()))
         {
-            const auto& item = it.getItem();
             if (item.text.startsWith("CC "))
             {
                 ++rows;
@@ -291,6 +289,7 @@ TEST_F(EditorTest, EscapeClosesOneThingAtATimeInItsOrder)
         EXPECT_EQ(ed.getPageIndex(), step.page);
         EXPECT_EQ(ed.getStatusText(), step.status);
     }
+    flush();
     EXPECT_EQ(visibleLabel(processor->undoManager.getUndoDescription()), "STILL  LET GO");
 }
 
@@ -300,6 +299,7 @@ TEST_F(EditorTest, CommandKeysUndoAndRedoOtherKeysPassOn)
     auto values = processor->getCurrentValues();
     values[pid::spread] = 0.5f;
     processor->setValues(values, "A");
+    flush();
     const auto cmd = juce::ModifierKeys::commandModifier;
     const auto shift = juce::ModifierKeys::shiftModifier;
     struct Case
@@ -320,6 +320,7 @@ TEST_F(EditorTest, CommandKeysUndoAndRedoOtherKeysPassOn)
     {
         SCOPED_TRACE(c.key.getTextDescription());
         EXPECT_EQ(ed.keyPressed(c.key), c.consumed);
+        flush();
         EXPECT_NEAR(value(pid::spread), c.spreadAfter, 1e-6f);
     }
 }
@@ -334,6 +335,7 @@ TEST_F(EditorTest, PendingMidiRandomIsRolledByTheNextWindowsFirstTick)
 
     auto& ed = openEditor();
     ed.runTimerOnce();
+    flush();
     EXPECT_FALSE(processor->randomRequested);
     EXPECT_EQ(ed.getStatusText(), "RANDOM (MIDI)  |  FIELD + LINES + SHAPE + FILTER");
     EXPECT_EQ(visibleLabel(processor->undoManager.getUndoDescription()),
@@ -390,6 +392,7 @@ TEST_F(EditorTest, OpeningAndClosingLeavesNoLookAndFeelOrMenusBehind)
         ed.showMidiLinks();
         pump(30);
         closeEditor();
+        pump(50);
         EXPECT_FALSE(juce::PopupMenu::dismissAllActiveMenus());
         EXPECT_EQ(dynamic_cast<orvo::kestil::LookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()),
                   nullptr);

@@ -1,3 +1,4 @@
+#include "BareDisplay.h"
 #include "SnapshotRun.h"
 
 #include <iostream>
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    orvo::kestil::snapshot::prepareBareDisplay();
     juce::ScopedJuceInitialiser_GUI juce;
     const int status = orvo::kestil::snapshot::runSnapshot(options, error);
     if (status != 0)
