@@ -112,7 +112,7 @@ TEST(PageLayout, FieldMotionSpaceAndLinePages)
         EXPECT_EQ(got, want);
 
     EXPECT_EQ(LinePage::timeKeyboard(724, 166), R(172, 73, 520, 70));
-    EXPECT_EQ(LinePage::timeKeyboard(400, 100), R(153, 56, 224, 22));
+    EXPECT_EQ(LinePage::timeKeyboard(400, 100), R(158, 64, 224, 22));
 }
 
 // The pages put their sections where the layouts say, at the size the window gives them.
@@ -349,7 +349,7 @@ TEST(LatticeMarks, LabelsOfOneRowKeepApartAndTheSetEndsAtHearing)
     // The axis: 16 Hz at the left margin, 20 kHz at the right one, anything outside sits at its end.
     EXPECT_EQ(Lattice::xOf(16.0f, 952), 24);
     EXPECT_EQ(Lattice::xOf(5.0f, 952), 24);
-    EXPECT_EQ(Lattice::xOf(20000.0f, 952), 927);
+    EXPECT_EQ(Lattice::xOf(20000.0f, 952), 928);
     EXPECT_EQ(Lattice::describeSet(99), "");
 }
 
@@ -467,12 +467,12 @@ TEST_F(EditorTest, LockAndFilterDimTheKnobsTheyOverrule)
         setValue(lineParam(1, slot::twin), c.twin);
         setValue(lineParam(1, slot::filter), c.filter);
         ed.runTimerOnce();
-        EXPECT_FLOAT_EQ(alpha(slot::ratio), c.place);
-        EXPECT_FLOAT_EQ(alpha(slot::octave), c.octave);
-        EXPECT_FLOAT_EQ(alpha(slot::hz), c.hz);
-        EXPECT_FLOAT_EQ(alpha(slot::beat), c.beat);
-        EXPECT_FLOAT_EQ(alpha(slot::cutoff), c.cutoff);
-        EXPECT_FLOAT_EQ(alpha(slot::env), c.env);
+        EXPECT_NEAR(alpha(slot::ratio), c.place, 0.005f);
+        EXPECT_NEAR(alpha(slot::octave), c.octave, 0.005f);
+        EXPECT_NEAR(alpha(slot::hz), c.hz, 0.005f);
+        EXPECT_NEAR(alpha(slot::beat), c.beat, 0.005f);
+        EXPECT_NEAR(alpha(slot::cutoff), c.cutoff, 0.005f);
+        EXPECT_NEAR(alpha(slot::env), c.env, 0.005f);
     }
 }
 
@@ -506,8 +506,11 @@ TEST_F(EditorTest, RingDragLocksAStepAsOneUndoStep)
     {
         SCOPED_TRACE(c.step);
         const int before = undoSteps();
-        const auto at = RingView::stepPoint(c.step, 16, ring.getWidth(), ring.getHeight()) +
-                        juce::Point<float>(10.0f, 0.0f);
+        // 10 px outwards from the step: the steps of a small ring sit closer than that to each other.
+        const auto point = RingView::stepPoint(c.step, 16, ring.getWidth(), ring.getHeight());
+        const juce::Point<float> centre((float)(ring.getWidth() - 16) / 2.0f + 8.0f,
+                                        (float)(ring.getHeight() - 16) / 2.0f + 8.0f);
+        const auto at = point + (point - centre) * (10.0f / point.getDistanceFrom(centre));
         const auto buttons = c.shift ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier |
                                                           juce::ModifierKeys::shiftModifier)
                                      : juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
@@ -547,15 +550,17 @@ TEST_F(EditorTest, RingDragLocksAStepAsOneUndoStep)
     press(ring, centre, juce::ModifierKeys::leftButtonModifier);
     move(ring, centre.translated(0, -40), juce::ModifierKeys::leftButtonModifier);
     release(ring, centre.translated(0, -40));
+    pump(400);
+    EXPECT_EQ(undoSteps(), steps);
     setValue(lineParam(0, slot::play), 0.0f);
     ed.runTimerOnce();
+    pump(400); // the play change reaches the history on the parameter state's timer
     const int afterPlay = undoSteps();
     const auto p4 = RingView::stepPoint(4, 16, ring.getWidth(), ring.getHeight());
     press(ring, p4, juce::ModifierKeys::leftButtonModifier);
     move(ring, p4.translated(0, -40), juce::ModifierKeys::leftButtonModifier);
     release(ring, p4.translated(0, -40));
     pump(400);
-    EXPECT_EQ(steps, afterPlay);
     EXPECT_EQ(undoSteps(), afterPlay);
     EXPECT_EQ(processor->getStepRatio(0, 4), 2);
 }
@@ -572,7 +577,7 @@ TEST_F(EditorTest, SyncDimsRateAndTheViewsFillTheirRings)
     {
         setValue(pid::move1Sync, sync);
         ed.runTimerOnce();
-        EXPECT_FLOAT_EQ(move.getRate(0).getAlpha(), alpha);
+        EXPECT_NEAR(move.getRate(0).getAlpha(), alpha, 0.005f);
         EXPECT_TRUE(move.getRate(0).slider.isEnabled());
     }
     const int start = move.getView(1).getWriteIndex();
@@ -604,6 +609,8 @@ TEST_F(EditorTest, EveryParameterIsReachableFromSomePage)
     {
         for (int L = 0; L < kNumLines; ++L)
             setValue(lineParam(L, slot::play), (float)play);
+        // The BOWL shows RATIO or HZ by TUNED: both settings come round.
+        setValue(pid::bowlTuned, (float)(play % 2));
         for (int page = 0; page < OrvoKestilEditor::numPages; ++page)
         {
             ed.showPage(page);

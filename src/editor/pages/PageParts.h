@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
+
 namespace orvo::kestil::ui
 {
 
@@ -45,10 +47,11 @@ inline juce::String lineLetter(int line)
     return juce::String::charToString((juce::juce_wchar)('A' + juce::jlimit(0, kNumLines - 1, line)));
 }
 
-/** Sets an opacity only when it changes, so that a refresh does not repaint what did not move. */
+/** Sets an opacity only when it changes, so that a refresh does not repaint what did not move. The
+    component keeps its opacity in 8 bits, so "changes" means by more than that step. */
 inline void setOpacity(juce::Component& component, float alpha)
 {
-    if (component.getAlpha() != alpha)
+    if (std::abs(component.getAlpha() - alpha) > 0.5f / 255.0f)
         component.setAlpha(alpha);
 }
 
