@@ -8,6 +8,7 @@
 #include "editor/pages/PoolPage.h"
 #include "editor/pages/SpacePage.h"
 #include "engine/RatioSets.h"
+#include "params/ValueText.h"
 
 #include <set>
 
@@ -627,4 +628,41 @@ TEST_F(EditorTest, EveryParameterIsReachableFromSomePage)
         if (found.count(i) == 0)
             missing.push_back(i);
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
+// Labels that follow other settings: the CHARACTER knobs name what they do for the source, PLACE
+// shows its ratio, ROOT its frequency.
+TEST_F(EditorTest, KnobLabelsFollowSourceSetAndRoot)
+{
+    auto& ed = openEditor();
+    ed.showPage(1);
+    auto& page = dynamic_cast<LinePage&>(ed.getPage(1));
+    page.showLine(3);
+    auto& panel = page.getPanel(3);
+    struct Case
+    {
+        int source, set, place;
+    };
+    for (const auto& c :
+         {Case{0, ratioset::just, 3}, Case{3, ratioset::bell, 5}, Case{6, ratioset::prime, 2}})
+    {
+        SCOPED_TRACE(c.source);
+        setValue(lineParam(3, slot::source), (float)c.source);
+        setValue(pid::ratioSet, (float)c.set);
+        setValue(lineParam(3, slot::ratio), (float)c.place);
+        ed.runTimerOnce();
+        for (int k = 0; k < 3; ++k)
+        {
+            auto* knob = panel.knob(lineParam(3, slot::charA + k));
+            EXPECT_EQ(knob->getShownLabel(), getCharacterName((float)c.source, k));
+            EXPECT_EQ(knob->getTooltip(), getCharacterHelp((float)c.source, k));
+        }
+        EXPECT_EQ(panel.knob(lineParam(3, slot::ratio))->getShownLabel(), "x" + getRatioText(c.set, c.place));
+    }
+
+    ed.showPage(2);
+    setValue(pid::root, 55.0f);
+    ed.runTimerOnce();
+    auto& field = dynamic_cast<FieldPage&>(ed.getPage(2));
+    EXPECT_EQ(field.getSections()[0]->getKnobs()[0]->getShownLabel(), "ROOT  " + hzText(55.0f));
 }

@@ -79,7 +79,10 @@ void RingView::paint(juce::Graphics& g)
         const int o = asIndex(value(slot::rotate));
         const double beats = getSyncBeats(juce::jlimit(0, 15, asIndex(value(slot::rate))));
         const double position = processor.engine.positionView.load(std::memory_order_relaxed);
-        const int sounding = (int)(((long long)std::floor(position / beats) % n + n) % n);
+        const double step = std::floor(position / beats);
+        // A host can report any position; one the step count cannot hold lights no step.
+        const int sounding =
+            std::isfinite(step) && std::abs(step) < 1.0e15 ? (int)(((long long)step % n + n) % n) : -1;
 
         for (int i = 0; i < n; ++i)
         {
