@@ -78,7 +78,7 @@ TEST(Bowl, RingsAtItsPartialRatios)
         rig.render(0.1);
         ASSERT_TRUE(rig.bowl.strike(rig.values, 0, 1.0f));
         rig.render(1.0);
-        if (body == Bowl::gongBody)
+        if (body == bowlbody::gong)
             rig.render(2.0); // let the gong rise to pitch first
 
         const auto out = rig.mid(rig.left.size() - (size_t)(0.7 * sr));
@@ -271,7 +271,7 @@ TEST(Bowl, DoubletBeatsAndSpreadPansAndSpaceSends)
 TEST(Bowl, GongStartsFlatAndRisesToPitch)
 {
     BowlRig rig;
-    rig.values[pid::bowlBody] = (float)Bowl::gongBody;
+    rig.values[pid::bowlBody] = (float)bowlbody::gong;
     rig.render(0.01);
     EXPECT_NEAR(rig.bowl.getPartialFrequency(0), 220.0f, 1.0e-3f);
     rig.bowl.strike(rig.values, 0, 1.0f);
@@ -315,7 +315,7 @@ TEST(Bowl, FieldBodyAndTuningFollowTheRatioSetInTheEngine)
     engine.prepare(sr, 512);
     engine.values[pid::bowlOn] = 1.0f;
     engine.values[pid::bowlModes] = 16.0f;
-    engine.values[pid::bowlBody] = (float)Bowl::fieldBody;
+    engine.values[pid::bowlBody] = (float)bowlbody::field;
     engine.values[pid::bowlTuned] = 1.0f;
     engine.values[pid::bowlRatio] = 3.0f;
     engine.rootHz = 100.0;

@@ -42,7 +42,7 @@ float realValue(OrvoKestilProcessor& p, int index)
 }
 
 /** A processor with a fresh, empty default map, reporting into `statuses`. */
-class MidiMapTest : public ::testing::Test
+class MidiMapTest : public ::testing::Test, private OrvoKestilProcessor::StatusListener
 {
 protected:
     MidiMapTest()
@@ -50,11 +50,12 @@ protected:
         mapFile().deleteFile();
         p = std::make_unique<OrvoKestilProcessor>();
         p->prepareToPlay(48000.0, 64);
-        p->onStatus = [this](const juce::String& s) { statuses.add(s); };
+        p->addStatusListener(this);
     }
 
     ~MidiMapTest() override
     {
+        p->removeStatusListener(this);
         p.reset();
         mapFile().deleteFile();
     }
@@ -80,6 +81,8 @@ protected:
     {
         return p->midiMap->links[(size_t)orvo::MidiMap::slotOf(channel, number)].load();
     }
+
+    void statusReported(const juce::String& text) override { statuses.add(text); }
 
     std::unique_ptr<OrvoKestilProcessor> p;
     juce::StringArray statuses;

@@ -81,7 +81,7 @@ TEST(Sources, SineWarmthAddsOctaveAndTwelfth)
     for (const float warmth : {0.0f, 0.5f, 1.0f})
     {
         LineProbe p;
-        p.sound(A, source::sine);
+        p.sound(A, sourcetype::sine);
         p.set(A, slot::twin, 0.0f);
         p.set(A, slot::charB, warmth);
         p.run(24000 + (int)fftSize);
@@ -97,7 +97,7 @@ TEST(Sources, SineClickMarksTheStrike)
     const auto onset = [](float click)
     {
         LineProbe p;
-        p.sound(A, source::sine);
+        p.sound(A, sourcetype::sine);
         p.set(A, slot::twin, 0.0f);
         p.set(A, slot::attack, 0.0f);
         p.set(A, slot::charC, click);
@@ -129,7 +129,7 @@ TEST(Sources, PulseMaskAndRateDecideTheDrops)
                          Case{0.0f, 1.0f, 400, 2}})
     {
         LineProbe p;
-        p.sound(A, source::pulse);
+        p.sound(A, sourcetype::pulse);
         p.set(A, slot::attack, 0.0f);
         p.set(A, slot::charA, hundredPerSecond);
         p.set(A, slot::charB, 0.3f);
@@ -143,7 +143,7 @@ TEST(Sources, PulseMaskAndRateDecideTheDrops)
 TEST(Sources, StruckPulseDropsAtOnce)
 {
     LineProbe p;
-    p.sound(A, source::pulse);
+    p.sound(A, sourcetype::pulse);
     p.set(A, slot::charA, 0.0f); // one drop every ten seconds
     p.run(48000);
     const auto quiet = [&](size_t from, size_t to)
@@ -162,7 +162,7 @@ TEST(Sources, StruckPulseDropsAtOnce)
 TEST(Sources, FmIndexFallsWithTheEnvelope)
 {
     LineProbe p;
-    p.sound(A, source::fm);
+    p.sound(A, sourcetype::fm);
     p.set(A, slot::twin, 0.0f);
     p.set(A, slot::charA, 7.0f / 16.0f); // x2
     p.set(A, slot::charB, 1.0f);         // INDEX 8
@@ -184,7 +184,7 @@ TEST(Sources, FmIndexFallsWithTheEnvelope)
 TEST(Sources, FmSidebandsSitOnTheRatio)
 {
     LineProbe p;
-    p.sound(A, source::fm);
+    p.sound(A, sourcetype::fm);
     p.set(A, slot::twin, 0.0f);
     p.set(A, slot::charA, 7.0f / 16.0f); // x2: sidebands at 110 + 2k x 110
     p.set(A, slot::charB, 0.05f);        // a small index: carrier first, then 330 Hz
@@ -198,7 +198,7 @@ TEST(Sources, FmSidebandsSitOnTheRatio)
 TEST(Sources, RingAtHalfRatioMovesTheToneOffItsPitch)
 {
     LineProbe p;
-    p.sound(A, source::ring);
+    p.sound(A, sourcetype::ring);
     p.set(A, slot::twin, 0.0f);
     p.set(A, slot::charA, 1.0f / 16.0f); // x1/2
     p.set(A, slot::charB, 1.0f);         // full DEPTH
@@ -217,12 +217,12 @@ TEST(Sources, RingFromAboveListensToTheLineAbove)
     const auto ringLevel = [](bool lineFSounds)
     {
         LineProbe p;
-        p.sound(A, source::ring);
+        p.sound(A, sourcetype::ring);
         p.set(A, slot::charB, 1.0f);
         p.set(A, slot::charC, 1.0f);
         p.set(A, slot::echoSend, 1.0f);
         if (lineFSounds)
-            p.sound(F, source::sine);
+            p.sound(F, sourcetype::sine);
         p.set(F, slot::echoSend, 0.0f);
         p.run(24000);
         return rms(p.echo[0], 12000);
@@ -236,7 +236,7 @@ TEST(Sources, BandCentresOnThePitchAndNarrows)
     const auto probe = [](float narrow, double& centreShare, double& level)
     {
         LineProbe p;
-        p.sound(E, source::band);
+        p.sound(E, sourcetype::band);
         p.set(E, slot::twin, 0.0f);
         p.set(E, slot::charA, narrow);
         p.set(E, slot::charB, 0.0f);
@@ -299,7 +299,7 @@ TEST(Sources, NoiseColoursDarkenFromWhiteToBrown)
     for (const float kind : {0.0f, 0.2f, 0.4f}) // WHITE, PINK, BROWN
     {
         LineProbe p;
-        p.sound(A, source::noise);
+        p.sound(A, sourcetype::noise);
         p.set(A, slot::charA, kind);
         p.set(A, slot::charB, 1.0f);
         p.run(24000 + 8 * 4096);
@@ -315,7 +315,7 @@ TEST(Sources, NoiseWidthSpreadsTheChannels)
     for (const float width : {0.0f, 1.0f})
     {
         LineProbe p;
-        p.sound(A, source::noise);
+        p.sound(A, sourcetype::noise);
         p.set(A, slot::pan, 0.0f);
         p.set(A, slot::charC, width);
         p.run(24000);
@@ -345,7 +345,7 @@ TEST(Sources, CrackleAndVelvetEventsFollowDetail)
     for (const Case c : {Case{1.0f, 5000.0}, Case{0.5f, std::sqrt(5000.0)}})
     {
         LineProbe p;
-        p.sound(A, source::noise);
+        p.sound(A, sourcetype::noise);
         p.set(A, slot::attack, 0.0f);
         p.set(A, slot::charA, 1.0f);
         p.set(A, slot::charB, c.detail);
@@ -373,7 +373,7 @@ TEST(Sources, UnscatteredGrainsSitOnTheLinesPlaceAndPan)
     for (const Case c : {Case{false, 880.0}, Case{true, 500.0}})
     {
         LineProbe p;
-        p.sound(F, source::particle);
+        p.sound(F, sourcetype::particle);
         p.set(F, slot::pan, 0.0f);
         p.set(F, slot::charA, 0.5f); // 20 grains a second
         p.set(F, slot::charB, 1.0f); // 200 ms each
@@ -391,7 +391,7 @@ TEST(Sources, UnscatteredGrainsSitOnTheLinesPlaceAndPan)
 TEST(Sources, GrainsAboveHearingAreNeverBorn)
 {
     LineProbe p;
-    p.sound(F, source::particle);
+    p.sound(F, sourcetype::particle);
     p.value(pid::ratioSet) = 0.0f; // HARMONIC
     p.set(F, slot::ratio, 16.0f);
     p.set(F, slot::octave, 4.0f); // 110 x 16 x 16 = 28160 Hz, above 0.45 x 48 kHz
@@ -409,7 +409,7 @@ TEST(Sources, GrainsAboveHearingAreNeverBorn)
 TEST(Sources, ScatteredGrainsWanderOverPlacesAndStereo)
 {
     LineProbe p;
-    p.sound(F, source::particle);
+    p.sound(F, sourcetype::particle);
     p.set(F, slot::pan, 0.0f);
     p.set(F, slot::ratio, 8.0f); // JUST place 8 = 2, two octaves up: 880 Hz, neighbours 4 places each way
     p.set(F, slot::octave, 2.0f);

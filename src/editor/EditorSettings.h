@@ -15,6 +15,8 @@ public:
     EditorSettings();
 
     static juce::PropertiesFile::Options options();
+    /** Where the settings live: the user's application-data folder, under "Quendrel". */
+    static juce::File defaultFile();
 
     bool exists() const noexcept { return file != nullptr; }
     /** 1 = SPACE, anything else ORVO; `fallback` without settings. */

@@ -1,12 +1,12 @@
 #include "editor/OrvoKestilEditor.h"
 
-#include "editor/EngineReadout.h"
 #include "editor/look/Icons.h"
 #include "editor/pages/FieldPage.h"
 #include "editor/pages/LinePage.h"
 #include "editor/pages/MotionPage.h"
 #include "editor/pages/PoolPage.h"
 #include "editor/pages/SpacePage.h"
+#include "processor/EditorSettings.h"
 #include "processor/OrvoKestilProcessor.h"
 #include "sound/FactoryBank.h"
 #include "sound/Randomizer.h"
@@ -139,11 +139,7 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
     tooltipWindow.setAlwaysOnTop(true);
     title.onClick = [this] { acknowledgements.open(); };
 
-    processor.onStatus = [safe](const juce::String& text)
-    {
-        if (safe != nullptr)
-            safe->say(text);
-    };
+    surface.addStatusListener(this);
 
     for (auto* key : std::initializer_list<juce::Component*>{&previousKey, &presetKey, &nextKey, &saveKey,
                                                              &randomKey, &undoKey, &redoKey, &historyKey,
@@ -201,7 +197,7 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
 OrvoKestilEditor::~OrvoKestilEditor()
 {
     stopTimer();
-    processor.onStatus = nullptr;
+    surface.removeStatusListener(this);
     // A menu left open would answer into a window that no longer exists.
     juce::PopupMenu::dismissAllActiveMenus();
     content.removeMouseListener(this);
@@ -343,7 +339,7 @@ void OrvoKestilEditor::applySkin(Skin skin)
     lookAndFeel.applyColours();
     if (settings != nullptr)
     {
-        settings->set("skin", skin == Skin::space ? 1 : 0);
+        settings->set(settingskey::skin, skin == Skin::space ? 1 : 0);
         settings->saveNow();
     }
     // The title runs wider in the display face, so the header keys move with it.
@@ -480,7 +476,7 @@ juce::PopupMenu OrvoKestilEditor::buildMidiLinksMenu() const
         menu.addItem(juce::PopupMenu::Item("Nothing learned yet").setEnabled(false));
     menu.addSeparator();
     menu.addItem(juce::PopupMenu::Item("PROGRAM CHANGE picks a factory preset").setEnabled(false));
-    if (processor.midiMap->learnTarget.load() >= 0)
+    if (surface.read().learnTarget >= 0)
         menu.addItem(2, "CANCEL MIDI LEARN");
     menu.addItem(1, "Forget all MIDI learn", !links.empty());
     return menu;
@@ -490,7 +486,7 @@ void OrvoKestilEditor::runMidiLinksResult(int result)
 {
     if (result == 2)
     {
-        processor.midiMap->learnTarget.exchange(-1);
+        surface.cancelLearn();
         say("MIDI LEARN  |  CANCELLED");
     }
     else if (result == 1)
@@ -535,7 +531,7 @@ void OrvoKestilEditor::runViewMenuResult(int result)
         setScale(s);
         if (settings != nullptr)
         {
-            settings->set("scale", s);
+            settings->set(settingskey::scale, s);
             settings->saveNow();
         }
     }
@@ -628,9 +624,9 @@ bool OrvoKestilEditor::keyPressed(const juce::KeyPress& key)
     {
         if (mods.isAnyModifierKeyDown())
             return true;
-        if (processor.midiMap->learnTarget.load() >= 0)
+        if (surface.read().learnTarget >= 0)
         {
-            processor.midiMap->learnTarget.exchange(-1);
+            surface.cancelLearn();
             say("MIDI LEARN CANCELLED");
         }
         else if (randomDock != nullptr)
@@ -675,19 +671,12 @@ bool OrvoKestilEditor::keyPressed(const juce::KeyPress& key)
 
 void OrvoKestilEditor::rollFromMidi()
 {
-    juce::StringArray words{"FIELD", "LINES", "SHAPE", "FILTER"};
-    float amount = 0.6f;
-    const auto stored = settings != nullptr ? settings->getText("random") : juce::String();
-    if (stored.contains("|"))
-    {
-        amount = (float)juce::jlimit(
-                     0.0, 100.0, stored.upToFirstOccurrenceOf("|", false, false).trim().getDoubleValue()) /
-                 100.0f;
-        words = juce::StringArray::fromTokens(stored.fromFirstOccurrenceOf("|", false, false), " ", "");
-        words.removeEmptyStrings();
-    }
+    // The dock's last choices, or its defaults when it never stored any.
+    const auto stored = settings != nullptr ? settings->getText(settingskey::random) : juce::String();
+    const auto choices = DockChoices::fromText(stored).value_or(DockChoices{});
     juce::String description;
-    const auto values = randomizeParts(processor.getCurrentValues(), words, amount, random, description);
+    const auto values = randomizeParts(processor.getCurrentValues(), choices.words,
+                                       (float)choices.amountPercent / 100.0f, random, description);
     processor.applyRandom(values, description);
     say("RANDOM (MIDI)  |  " + description);
 }
@@ -702,7 +691,8 @@ void OrvoKestilEditor::timerCallback()
 
     pages[(size_t)pageIndex]->refresh();
 
-    const bool hushOn = readHush(processor).lamp || isOn(realValue(processor, pid::hush));
+    const auto readings = surface.read();
+    const bool hushOn = readings.hushLamp || isOn(realValue(processor, pid::hush));
     if (hushKey.getToggleState() != hushOn)
         hushKey.setToggleState(hushOn, juce::dontSendNotification);
 
@@ -712,7 +702,7 @@ void OrvoKestilEditor::timerCallback()
         rollFromMidi();
     }
 
-    const int learnTarget = processor.midiMap->learnTarget.load();
+    const int learnTarget = readings.learnTarget;
     if (midiKey.getToggleState() != (learnTarget >= 0))
         midiKey.setToggleState(learnTarget >= 0, juce::dontSendNotification);
 

@@ -7,6 +7,8 @@
 #include "editor/controls/Section.h"
 #include "editor/look/LookAndFeel.h"
 #include "params/KestilParams.h"
+#include "processor/OrvoKestilProcessor.h"
+#include "processor/WindowSurface.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,7 +20,9 @@ class OrvoKestilProcessor;
 /** The instrument's window: a 1000 x 640 surface scaled as a whole, the header keys, five pages, the
     status line and the panels. It reads the sound only through the processor and edits it only through
     host parameters and the processor's whole-sound operations. */
-class OrvoKestilEditor : public juce::AudioProcessorEditor, private juce::Timer
+class OrvoKestilEditor : public juce::AudioProcessorEditor,
+                         private juce::Timer,
+                         private OrvoKestilProcessor::StatusListener
 {
 public:
     static constexpr int contentWidth = 1000;
@@ -91,12 +95,14 @@ private:
     };
 
     void timerCallback() override;
+    void statusReported(const juce::String& text) override { say(text); }
     void paintContent(juce::Graphics& g);
     void rollFromMidi();
     int titleWidth() const;
     juce::Rectangle<int> statusArea() const;
 
     OrvoKestilProcessor& processor;
+    orvo::kestil::WindowSurface surface{processor};
     orvo::kestil::LookAndFeel lookAndFeel;
     Content content{*this};
     orvo::kestil::ui::Learnable<juce::TextButton> previousKey{"<"};

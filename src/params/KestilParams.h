@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/ChoiceLists.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -227,5 +229,6 @@ enum : int
 
 static_assert(pid::bowlLevel == 311, "master rows must end at 311");
 static_assert(lineParam(5, slot::spaceSend) == 221, "line rows must end at 221");
+static_assert(lineletter::count == kNumLines, "one letter a line");
 
 } // namespace orvo::kestil

@@ -100,9 +100,7 @@ struct CharacterText
     const char* help;
 };
 
-constexpr int kNumSources = 7;
-
-const CharacterText characterTexts[kNumSources][3] = {
+const CharacterText characterTexts[sourcetype::count][3] = {
     {{"DRIFT", "DRIFT: the tone wanders a few cents, slowly, like a real oscillator warming up. 0 = exact."},
      {"WARMTH", "WARMTH: adds the 2nd and 3rd partials, a sine pushed a little. 0 = pure."},
      {"CLICK", "CLICK: every strike starts the wave at the same place, with a small click of metal."}},
@@ -137,7 +135,7 @@ const CharacterText characterTexts[kNumSources][3] = {
 
 const CharacterText& characterText(float source, int knob)
 {
-    const float s = std::isfinite(source) ? std::clamp(source, 0.0f, (float)(kNumSources - 1)) : 0.0f;
+    const float s = std::isfinite(source) ? std::clamp(source, 0.0f, (float)(sourcetype::count - 1)) : 0.0f;
     return characterTexts[std::lrint(s)][std::clamp(knob, 0, 2)];
 }
 } // namespace
@@ -203,9 +201,9 @@ juce::String formatCharacter(int source, int knob, float value, float charA)
 
     switch (source)
     {
-    case 0: // SINE
+    case sourcetype::sine:
         return k == 0 ? fixed(30.0f * v, 1) + " ct" : pct(v);
-    case 1: // PULSE
+    case sourcetype::pulse:
         if (k == 0)
             return charHz(0.1 * std::pow(40000.0, (double)v));
         if (k == 1)
@@ -214,18 +212,18 @@ juce::String formatCharacter(int source, int knob, float value, float charA)
             return fixed(d, d < 10.0f ? 2 : 1) + " %";
         }
         return pct(v) + " DROPPED";
-    case 2: // FM
-    case 3: // RING
+    case sourcetype::fm:
+    case sourcetype::ring:
         if (k == 0)
             return juce::String::fromUTF8(modRatioNames[std::clamp(halvesEven(16.0f * v), 0L, 16L)]);
-        if (k == 1 && source == 2)
+        if (k == 1 && source == sourcetype::fm)
             return "INDEX " + fixed(8.0f * v, 2);
         return pct(v);
-    case 4: // BAND
+    case sourcetype::band:
         if (k == 0)
             return "Q " + smallFixedElseGeneral(0.7f * std::pow(400.0f / 0.7f, v));
         return pct(v);
-    case 5: // NOISE
+    case sourcetype::noise:
         if (k == 0)
             return kinds[wholeKind(v)];
         if (k == 1)
@@ -238,7 +236,7 @@ juce::String formatCharacter(int source, int knob, float value, float charA)
             return juce::String(halvesEven(std::pow(5000.0f, v))) + " / S";
         }
         return pct(v);
-    case 6: // PARTICLE
+    case sourcetype::particle:
         if (k == 0)
             return smallFixedElseGeneral(0.2f * std::pow(10000.0f, v)) + " / S";
         if (k == 1)

@@ -3,6 +3,8 @@
 
 #include "sound/FactoryBank.h"
 
+#include <algorithm>
+
 juce::String OrvoKestilProcessor::describeMidiTarget(int target) const
 {
     if (target >= orvo::MidiMap::actionTarget)
@@ -12,10 +14,26 @@ juce::String OrvoKestilProcessor::describeMidiTarget(int target) const
     return {};
 }
 
+void OrvoKestilProcessor::addStatusListener(StatusListener* listener)
+{
+    if (listener != nullptr &&
+        std::find(statusListeners.begin(), statusListeners.end(), listener) == statusListeners.end())
+        statusListeners.push_back(listener);
+}
+
+void OrvoKestilProcessor::removeStatusListener(StatusListener* listener)
+{
+    statusListeners.erase(std::remove(statusListeners.begin(), statusListeners.end(), listener),
+                          statusListeners.end());
+}
+
 void OrvoKestilProcessor::report(const juce::String& text)
 {
-    if (onStatus)
-        onStatus(text);
+    // A listener may remove itself (or another) while it hears the text.
+    const auto hearing = statusListeners;
+    for (auto* listener : hearing)
+        if (std::find(statusListeners.begin(), statusListeners.end(), listener) != statusListeners.end())
+            listener->statusReported(text);
 }
 
 void OrvoKestilProcessor::runMidi()

@@ -14,7 +14,8 @@ juce::NormalisableRange<float> makeRange(const ParamSpec& s)
 {
     juce::NormalisableRange<float> range(s.minValue, s.maxValue);
     if (s.minValue < s.centre && s.centre < s.maxValue)
-        range.skew = (float)(std::log(0.5) / std::log((double)(s.centre - s.minValue) / (s.maxValue - s.minValue)));
+        range.skew =
+            (float)(std::log(0.5) / std::log((double)(s.centre - s.minValue) / (s.maxValue - s.minValue)));
     return range;
 }
 
@@ -25,9 +26,9 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(int index)
     switch (s.kind)
     {
     case ParamKind::Int:
-        return std::make_unique<juce::AudioParameterInt>(pid, s.name, (int)s.minValue, (int)s.maxValue,
-                                                         (int)s.defaultValue,
-                                                         juce::AudioParameterIntAttributes().withLabel(s.unit));
+        return std::make_unique<juce::AudioParameterInt>(
+            pid, s.name, (int)s.minValue, (int)s.maxValue, (int)s.defaultValue,
+            juce::AudioParameterIntAttributes().withLabel(s.unit));
     case ParamKind::Bool:
         return std::make_unique<juce::AudioParameterBool>(pid, s.name, s.defaultValue >= 0.5f);
     case ParamKind::Choice:
@@ -48,7 +49,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(int index)
 class NameSwap : public juce::UndoableAction
 {
 public:
-    NameSwap(OrvoKestilProcessor& p, OrvoKestilProcessor::Material oldOne, OrvoKestilProcessor::Material newOne)
+    NameSwap(OrvoKestilProcessor& p, OrvoKestilProcessor::Material oldOne,
+             OrvoKestilProcessor::Material newOne)
         : processor(p), oldMaterial(std::move(oldOne)), newMaterial(std::move(newOne))
     {
     }
@@ -247,6 +249,23 @@ juce::String OrvoKestilProcessor::historyLabel(const juce::String& visible)
 {
     return visible + juce::String::charToString((juce::juce_wchar)0x1f) +
            juce::String(juce::Time::currentTimeMillis());
+}
+
+OrvoKestilProcessor::HistoryName OrvoKestilProcessor::parseHistoryLabel(const juce::String& name)
+{
+    const auto separator = juce::String::charToString((juce::juce_wchar)0x1f);
+    HistoryName parsed;
+    parsed.label = name.upToFirstOccurrenceOf(separator, false, false);
+    if (parsed.label.isEmpty())
+        parsed.label = "CHANGE";
+    if (name.contains(separator))
+    {
+        const auto digits = name.fromFirstOccurrenceOf(separator, false, false).trim();
+        // Only a whole decimal number counts; getLargeIntValue would read "12ab" as 12.
+        if (digits.isNotEmpty() && digits.containsOnly("0123456789") && digits.length() <= 18)
+            parsed.timeMs = digits.getLargeIntValue();
+    }
+    return parsed;
 }
 
 void OrvoKestilProcessor::setValues(const ValueSet& newValues, const juce::String& label)

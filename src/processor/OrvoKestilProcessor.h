@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 /** The object the host creates: host parameters, state, undo, and the engine that renders. */
 class OrvoKestilProcessor : public juce::AudioProcessor, private juce::Timer
@@ -69,6 +70,12 @@ public:
     /** The compare key: swaps between the sound before the rolls and the last roll (one undo step).
         Does nothing without a roll series. */
     void compareRandom();
+    /** Sends the named reset parts back to their defaults as one undo step and returns the names
+        of the parts reset, in list order (empty: nothing matched and nothing happened). The step is
+        named "RESET  " and `title`, or the names when `title` is empty. With `clearLineLocks` the
+        step locks of every reset line go in the same step, as the reset panel wants. */
+    juce::StringArray resetParts(const juce::StringArray& partNames, const juce::String& title = {},
+                                 bool clearLineLocks = false);
 
     /** The folder of the user's own presets (not created here). */
     static juce::File getUserPresetFolder();
@@ -97,9 +104,30 @@ public:
     /** A history label: visible text, U+001F and the wall-clock time in milliseconds. */
     static juce::String historyLabel(const juce::String& visible);
 
+    /** A history label read back: what the history shows, and the time it was made (0: none). */
+    struct HistoryName
+    {
+        juce::String label;
+        juce::int64 timeMs = 0;
+    };
+    /** The text before the first U+001F (the whole name without one; "CHANGE" when that is empty)
+        and the time after it; a missing, unreadable or non-positive time reads as 0. */
+    static HistoryName parseHistoryLabel(const juce::String& name);
+
+    // Status messages --------------------------------------------------------------------------
+    /** Hears the short texts the processor reports (MIDI learn, program changes, MIDI actions).
+        Called on the message thread. */
+    struct StatusListener
+    {
+        virtual ~StatusListener() = default;
+        virtual void statusReported(const juce::String& text) = 0;
+    };
+    /** Adds a listener once; it must be removed before it is destroyed. */
+    void addStatusListener(StatusListener* listener);
+    void removeStatusListener(StatusListener* listener);
+
     // Members, in the order they are built -----------------------------------------------------
     double sampleRate = 44100.0;
-    std::function<void(const juce::String&)> onStatus;
     juce::UndoManager undoManager{30000, 50};
     juce::AudioProcessorValueTreeState state;
     std::array<juce::RangedAudioParameter*, orvo::kestil::kNumParams> params{};
@@ -123,6 +151,7 @@ private:
     void report(const juce::String& text);
 
     juce::MidiBuffer chunkMidi;
+    std::vector<StatusListener*> statusListeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrvoKestilProcessor)
 };

@@ -47,175 +47,37 @@ enum Line : int
     F
 };
 
-// Items of the choice lists, by their texts.
-namespace src
-{
-enum : int
-{
-    sine,
-    pulse,
-    fm,
-    ring,
-    band,
-    noise,
-    particle
-};
-}
-namespace plays
-{
-enum : int
-{
-    drone,
-    keys,
-    euclid,
-    follow
-};
-}
+// Short names for the choice lists: the bank writes thousands of them.
+namespace src = sourcetype;
+namespace plays = playmode;
 namespace sets = ratioset;
-namespace keyModes
-{
-enum : int
-{
-    root,
-    strike,
-    lattice,
-    off
-};
-}
-namespace flt
-{
-enum : int
-{
-    off,
-    lp24,
-    lp12,
-    bp12,
-    hp12,
-    hp24
-};
-}
-namespace curves
-{
-enum : int
-{
-    smooth,
-    punch
-};
-}
-namespace sync
-{
-enum : int
-{
-    n64,
-    n32t,
-    n32,
-    n16t,
-    n16,
-    n16d,
-    n8t,
-    n8,
-    n8d,
-    n4t,
-    n4,
-    n4d,
-    n2,
-    bar1,
-    bars2,
-    bars4
-};
-}
-namespace echoes
-{
-enum : int
-{
-    tape,
-    digital,
-    bucket,
-    reverse
-};
-}
-namespace spaces
-{
-enum : int
-{
-    hall,
-    room,
-    plate,
-    spring,
-    shimmer,
-    cloud
-};
-}
-namespace waves
-{
-enum : int
-{
-    sine,
-    tri,
-    ramp,
-    square,
-    random,
-    drift
-};
-}
-namespace mats
-{
-enum : int
-{
-    off,
-    move1,
-    move2,
-    velocity,
-    modWheel,
-    pressure,
-    key
-};
-}
-namespace bodies
-{
-enum : int
-{
-    bell,
-    bowl,
-    glass,
-    bar,
-    tube,
-    plate,
-    gong,
-    membrane,
-    field
-};
-}
-namespace tgt
-{
-enum : int
-{
-    off,
-    root,
-    spread,
-    beat,
-    density,
-    tarnish,
-    distance,
-    space
-};
-}
-// The motion targets of one line: LEVEL, CUTOFF, CHARACTER and PITCH.
+namespace keyModes = keysmode;
+namespace flt = filtertype;
+namespace curves = envcurve;
+namespace sync = syncdiv;
+namespace echoes = echotype;
+namespace spaces = spacetype;
+namespace waves = movewave;
+namespace mats = matsource;
+namespace bodies = bowlbody;
+namespace tgt = mattarget;
+
+// The motion targets of one line.
 constexpr float lvl(int line)
 {
-    return (float)(8 + 4 * line);
+    return (float)mattarget::lineTarget(line, linetarget::level);
 }
 constexpr float cut(int line)
 {
-    return (float)(9 + 4 * line);
+    return (float)mattarget::lineTarget(line, linetarget::cutoff);
 }
 constexpr float chr(int line)
 {
-    return (float)(10 + 4 * line);
+    return (float)mattarget::lineTarget(line, linetarget::character);
 }
 constexpr float pit(int line)
 {
-    return (float)(11 + 4 * line);
+    return (float)mattarget::lineTarget(line, linetarget::pitch);
 }
 
 // The modulator ratios of FM and RING, in the order CHARACTER 1 picks them.

@@ -1,7 +1,6 @@
 #include "sound/ResetParts.h"
 
 #include "params/KestilParams.h"
-#include "processor/OrvoKestilProcessor.h"
 
 namespace orvo::kestil
 {
@@ -87,12 +86,10 @@ const ResetPart* findResetPart(const juce::String& name)
     return nullptr;
 }
 
-juce::StringArray applyReset(OrvoKestilProcessor& processor, const juce::StringArray& partNames,
-                             const juce::String& title, bool clearLineLocks)
+ValueSet applyReset(ValueSet values, const juce::StringArray& partNames, juce::StringArray& reset)
 {
-    auto values = processor.getCurrentValues();
     const auto defaults = getDefaultValues();
-    juce::StringArray reset;
+    reset.clear();
     for (const auto& part : getResetParts())
     {
         if (!partNames.contains(part.name))
@@ -101,16 +98,21 @@ juce::StringArray applyReset(OrvoKestilProcessor& processor, const juce::StringA
         for (int i : part.params)
             values[(size_t)i] = defaults[(size_t)i];
     }
-    if (reset.isEmpty())
-        return reset;
+    return values;
+}
 
-    processor.setValues(values, OrvoKestilProcessor::historyLabel(
-                                    "RESET  " + (title.isEmpty() ? reset.joinIntoString(" ") : title)));
-    if (clearLineLocks)
-        for (int line = 0; line < kNumLines; ++line)
-            if (reset.contains(lineName(line)))
-                processor.clearStepLocks(line);
-    return reset;
+juce::String resetStepName(const juce::StringArray& reset, const juce::String& title)
+{
+    return "RESET  " + (title.isEmpty() ? reset.joinIntoString(" ") : title);
+}
+
+std::vector<int> linesIn(const juce::StringArray& reset)
+{
+    std::vector<int> lines;
+    for (int line = 0; line < kNumLines; ++line)
+        if (reset.contains(lineName(line)))
+            lines.push_back(line);
+    return lines;
 }
 
 } // namespace orvo::kestil

@@ -232,6 +232,9 @@ TEST_F(EditorTest, SegmentedRowPicksTheSegmentUnderTheClick)
         // A new choice is its own undo step; clicking the one already chosen adds none.
         EXPECT_LE(undoSteps(), steps + 1);
     }
+    // Named like any gesture: from LATTICE (x = 25 picked STRIKE, then x = 74 LATTICE).
+    pump(400);
+    EXPECT_EQ(visibleLabel(processor->undoManager.getUndoDescription()), "KEYS  STRIKE > LATTICE");
     // A right-click picks nothing.
     click(*row, {10.0f, 11.0f}, right);
     pump(60);

@@ -39,7 +39,8 @@ protected:
     /** Writes the window's settings file as a previous session would have left it. */
     void storeSetting(const juce::String& key, const juce::var& value)
     {
-        juce::PropertiesFile file(orvo::kestil::ui::EditorSettings::options());
+        juce::PropertiesFile file(orvo::kestil::ui::EditorSettings::defaultFile(),
+                                  orvo::kestil::ui::EditorSettings::options());
         file.setValue(key, value);
         ASSERT_TRUE(file.saveIfNeeded());
     }

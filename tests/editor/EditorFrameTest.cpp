@@ -105,7 +105,7 @@ TEST_F(EditorTest, StoredScaleOpensTheWindowClampedToItsLimits)
 TEST_F(EditorTest, NoSettingsFileMeansDefaultsAndNothingStored)
 {
     // A file where the settings folder should be: the folder cannot be made.
-    const auto folder = ui::EditorSettings::options().getDefaultFile().getParentDirectory();
+    const auto folder = ui::EditorSettings::defaultFile().getParentDirectory();
     folder.getParentDirectory().createDirectory();
     ASSERT_TRUE(folder.replaceWithText("not a folder"));
     auto& ed = openEditor();
@@ -362,14 +362,19 @@ TEST_F(EditorTest, StatusLineExpiresButNotWhileLearning)
     EXPECT_TRUE(ed.getStatusText().isEmpty());
 }
 
-TEST_F(EditorTest, ProcessorReportsReachTheStatusLineOnlyWhileTheWindowIsOpen)
+TEST_F(EditorTest, ProcessorReportsReachTheStatusLineWhileTheWindowIsOpen)
 {
     auto& ed = openEditor();
-    ASSERT_TRUE(processor->onStatus != nullptr);
-    processor->onStatus("MIDI  |  PROGRAM 3  |  X");
-    EXPECT_EQ(ed.getStatusText(), "MIDI  |  PROGRAM 3  |  X");
+    processor->midiMap->pendingProgram.store(3);
+    processor->runMidi();
+    EXPECT_EQ(ed.getStatusText(), "MIDI  |  PROGRAM 3  |  " + processor->presetName.toUpperCase());
+
+    // Once the window has gone, a report finds no listener left behind.
     closeEditor();
-    EXPECT_TRUE(processor->onStatus == nullptr);
+    processor->midiMap->pendingProgram.store(4);
+    processor->runMidi();
+    EXPECT_EQ(processor->getCurrentProgram(), 4);
+    EXPECT_TRUE(openEditor().getStatusText().isEmpty());
 }
 
 TEST_F(EditorTest, SkinChoiceIsStoredAndReopensThatWay)

@@ -1,6 +1,6 @@
 #include "EditorFixture.h"
 
-#include "editor/HelpTexts.h"
+#include "params/HelpTexts.h"
 #include "editor/pages/FieldPage.h"
 #include "editor/pages/Lattice.h"
 #include "editor/pages/LinePage.h"

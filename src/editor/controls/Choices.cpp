@@ -1,6 +1,6 @@
 #include "editor/controls/Choices.h"
 
-#include "editor/HelpTexts.h"
+#include "params/HelpTexts.h"
 #include "processor/OrvoKestilProcessor.h"
 
 #include <cmath>
@@ -78,9 +78,10 @@ int Segmented::segmentAt(int x) const
     return juce::jlimit(0, juce::jmax(0, n - 1), (int)std::floor((double)n * x / (double)w));
 }
 
-void Segmented::mouseDown(const juce::MouseEvent& e)
+void Segmented::mouseUp(const juce::MouseEvent& e)
 {
-    if (isPopupClick(e) || names.isEmpty())
+    if (isPopupClick(e) || names.isEmpty() || !e.mouseWasClicked() ||
+        !getLocalBounds().contains(e.getPosition()))
         return;
     choose(segmentAt(e.x));
 }

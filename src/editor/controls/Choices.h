@@ -56,7 +56,8 @@ public:
     using ChoiceControl::ChoiceControl;
     /** The segment under x for this row's width. */
     int segmentAt(int x) const;
-    void mouseDown(const juce::MouseEvent&) override;
+    // Chosen on release, so that the window has taken the press as the start of a gesture first.
+    void mouseUp(const juce::MouseEvent&) override;
     void paint(juce::Graphics&) override;
 };
 

@@ -1,8 +1,8 @@
 #include "editor/controls/IconKey.h"
 
-#include "editor/EngineReadout.h"
 #include "editor/look/Icons.h"
 #include "processor/OrvoKestilProcessor.h"
+#include "processor/WindowSurface.h"
 
 namespace orvo::kestil::ui
 {
@@ -46,8 +46,8 @@ void HushKey::clicked()
     };
     if (orvo::kestil::isOn(hush->convertFrom0to1(hush->getValue())))
         setHush(0.0f);
-    else if (readHush(processor).byStop)
-        requestWake(processor);
+    else if (WindowSurface(processor).read().hushedByStop)
+        WindowSurface(processor).wake();
     else
         setHush(1.0f);
     setToggleState(!getToggleState(), juce::dontSendNotification);

@@ -1,6 +1,6 @@
 #include "editor/controls/Knob.h"
 
-#include "editor/HelpTexts.h"
+#include "params/HelpTexts.h"
 #include "processor/OrvoKestilProcessor.h"
 
 namespace orvo::kestil::ui

@@ -1,6 +1,7 @@
 #include "editor/controls/MidiMenu.h"
 
 #include "processor/OrvoKestilProcessor.h"
+#include "processor/WindowSurface.h"
 
 namespace orvo::kestil::ui
 {
@@ -43,26 +44,21 @@ juce::PopupMenu buildMidiMenu(OrvoKestilProcessor& processor, int target)
 void runMidiMenuResult(OrvoKestilProcessor& processor, int target, const juce::String& description,
                        int result, const Say& say)
 {
-    auto& map = *processor.midiMap;
+    WindowSurface surface(processor);
     juce::String message;
     if (result == 1)
     {
-        map.learnTarget.exchange(target);
+        surface.armLearn(target);
         message = "MIDI LEARN  |  " + description + "  |  MOVE A KNOB OR FADER ON YOUR CONTROLLER";
     }
     else if (result == 2)
     {
-        for (auto& link : map.links)
-        {
-            int expected = target + 1;
-            link.compare_exchange_strong(expected, 0);
-        }
-        map.saveDefault();
+        processor.midiMap->clearLinks(target);
         message = "MIDI  |  " + description + "  |  FORGOTTEN";
     }
     else if (result == 3)
     {
-        map.learnTarget.exchange(-1);
+        surface.cancelLearn();
         message = "MIDI LEARN  |  CANCELLED";
     }
     if (message.isNotEmpty() && say)

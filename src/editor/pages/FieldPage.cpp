@@ -1,6 +1,6 @@
 #include "editor/pages/FieldPage.h"
 
-#include "editor/HelpTexts.h"
+#include "params/HelpTexts.h"
 #include "editor/pages/PageParts.h"
 
 #include <cmath>

@@ -95,7 +95,8 @@ void Lattice::paint(juce::Graphics& g)
         g.drawText(label, x - 20, B + 4, 40, 12, juce::Justification::centred, false);
     }
 
-    const float root = processor.engine.rootView.load(std::memory_order_relaxed);
+    const auto now = readingsOf(processor);
+    const float root = now.rootHz;
     for (const auto& m : marks(set, valueOf(processor, pid::spread), root, w))
     {
         if (B > 90)
@@ -119,7 +120,7 @@ void Lattice::paint(juce::Graphics& g)
 
     if (isOn(valueOf(processor, pid::subOn)))
     {
-        const float x = (float)xOf(processor.engine.sub.frequencyView.load(std::memory_order_relaxed), w);
+        const float x = (float)xOf(now.subHz, w);
         const float top = (float)B - (float)P / 4.0f;
         g.setColour(p[7]);
         g.fillRect(x - 1.5f, top, 3.0f, (float)B - top);
@@ -131,10 +132,10 @@ void Lattice::paint(juce::Graphics& g)
     {
         if (!isOn(valueOf(processor, lineParam(L, slot::on))))
             continue;
-        const auto& view = processor.engine.lineView[(size_t)L];
-        const float f = view.frequency.load(std::memory_order_relaxed);
-        const float beat = view.twinBeat.load(std::memory_order_relaxed);
-        const float alpha = juce::jlimit(0.0f, 1.0f, view.activity.load(std::memory_order_relaxed) + 0.3f);
+        const auto& view = now.lines[(size_t)L];
+        const float f = view.frequency;
+        const float beat = view.twinBeat;
+        const float alpha = juce::jlimit(0.0f, 1.0f, view.activity + 0.3f);
         const int y = 94 + 14 * L;
         const int x = xOf(f, w);
         if (B > y)

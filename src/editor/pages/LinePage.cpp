@@ -1,6 +1,6 @@
 #include "editor/pages/LinePage.h"
 
-#include "editor/HelpTexts.h"
+#include "params/HelpTexts.h"
 #include "editor/look/LookAndFeel.h"
 #include "editor/pages/PageParts.h"
 #include "engine/RatioSets.h"
@@ -132,7 +132,7 @@ void LinePage::build(int L)
     }
     panel.source->addKnob(id(slot::level), "LEVEL");
     panel.source->addKnob(id(slot::pan), "PAN");
-    panel.source->warningFunction = [this, L] { return lineWhy(processor, L); };
+    panel.source->warningFunction = [this, L] { return WindowSurface(processor).lineWhy(L); };
 
     panel.place = keep(std::make_unique<Section>(processor, "PLACE"));
     panel.place->addHeader<Pill>(id(slot::twin), "TWIN");
@@ -298,7 +298,7 @@ void LinePage::paint(juce::Graphics& g)
         const int source = lineParam(i, slot::source);
         g.drawText(choiceName(source, valueOf(processor, source)), x + 98, strip.getY(),
                    juce::jmax(tw - 110, 0), strip.getHeight(), juce::Justification::centredLeft, true);
-        if (lineWhy(processor, i).isNotEmpty())
+        if (WindowSurface(processor).lineWhy(i).isNotEmpty())
         {
             g.setColour(p[10]);
             g.fillEllipse(juce::Rectangle<float>(5.0f, 5.0f)

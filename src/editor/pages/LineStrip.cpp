@@ -1,6 +1,6 @@
 #include "editor/pages/LineStrip.h"
 
-#include "editor/HelpTexts.h"
+#include "params/HelpTexts.h"
 #include "editor/pages/PageParts.h"
 #include "engine/RatioSets.h"
 
@@ -68,20 +68,20 @@ void LineStrip::paint(juce::Graphics& g)
                            : "x" + getRatioText(asIndex(valueOf(processor, pid::ratioSet)),
                                                 asIndex(valueOf(processor, lineParam(line, slot::ratio))));
     field(place, on ? p[8].withAlpha((juce::uint8)0xD9) : p[7], 64);
-    const auto& view = processor.engine.lineView[(size_t)line];
-    field(on ? hzText(view.frequency.load(std::memory_order_relaxed)) : juce::String(), text, 70);
+    const auto view = readingsOf(processor).lines[(size_t)line];
+    field(on ? hzText(view.frequency) : juce::String(), text, 70);
 
     const int mw = juce::jmin(remaining, 60);
     const int bx = x + (mw - 54) / 2, by = (h - 3) / 2;
     g.setColour(p[6]);
     g.fillRect(bx, by, 54, 3);
-    const float peak = juce::jmax(0.0f, view.peak.load(std::memory_order_relaxed));
+    const float peak = juce::jmax(0.0f, view.peak);
     g.setColour(p[9]);
     g.fillRect((float)bx, (float)by, juce::jmin(std::sqrt(peak) * 54.0f, 54.0f), 3.0f);
     x += mw;
     remaining -= mw;
 
-    const auto why = lineWhy(processor, line);
+    const auto why = WindowSurface(processor).lineWhy(line);
     if (why.isNotEmpty() && remaining > 20)
     {
         g.setColour(p[10]);

@@ -1,6 +1,6 @@
 #include "editor/pages/MotionPage.h"
 
-#include "editor/HelpTexts.h"
+#include "params/HelpTexts.h"
 #include "editor/look/LookAndFeel.h"
 #include "editor/pages/PageParts.h"
 
@@ -132,8 +132,9 @@ void MotionPage::paint(juce::Graphics& g)
 void MotionPage::refresh()
 {
     Page::refresh();
-    view1.push(processor.engine.move1View.load(std::memory_order_relaxed));
-    view2.push(processor.engine.move2View.load(std::memory_order_relaxed));
+    const auto now = readingsOf(processor);
+    view1.push(now.move1);
+    view2.push(now.move2);
     view1.repaint();
     view2.repaint();
     // A synced mover follows its division; RATE stays usable but says it is not in charge.

@@ -3,6 +3,7 @@
 #include "editor/controls/Section.h"
 #include "params/KestilParams.h"
 #include "processor/OrvoKestilProcessor.h"
+#include "processor/WindowSurface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,6 +17,13 @@ inline float valueOf(const OrvoKestilProcessor& processor, int index)
 {
     return processor.rawValues[(size_t)juce::jlimit(0, kNumParams - 1, index)]->load(
         std::memory_order_relaxed);
+}
+
+/** One poll of what the running instrument publishes; the surface is only a reference, so each view
+    takes its own when it paints. */
+inline WindowSurface::Readings readingsOf(OrvoKestilProcessor& processor)
+{
+    return WindowSurface(processor).read();
 }
 
 /** The space between two laid-out neighbours: 8 pixels, or what is left when that is less. */

@@ -78,7 +78,7 @@ void RingView::paint(juce::Graphics& g)
         const int k = juce::jlimit(0, n, asIndex(value(slot::pulses)));
         const int o = asIndex(value(slot::rotate));
         const double beats = getSyncBeats(juce::jlimit(0, 15, asIndex(value(slot::rate))));
-        const double position = processor.engine.positionView.load(std::memory_order_relaxed);
+        const double position = readingsOf(processor).beatPosition;
         const double step = std::floor(position / beats);
         // A host can report any position; one the step count cannot hold lights no step.
         const int sounding =
@@ -141,14 +141,14 @@ void RingView::paint(juce::Graphics& g)
     };
     if (play == 0)
     {
-        if (processor.engine.hushLamp.load(std::memory_order_relaxed))
+        if (readingsOf(processor).hushLamp)
             say("HUSHED", p[7], false);
         else
             say("ALWAYS", p[9], true);
     }
     else if (play == 1)
     {
-        if (processor.engine.heldCount.load(std::memory_order_relaxed) > 0)
+        if (readingsOf(processor).heldKeys > 0)
             say("KEY HELD", p[9], true);
         else
             say("PLAY A KEY", p[7], false);

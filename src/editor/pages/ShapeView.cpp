@@ -48,8 +48,7 @@ void ShapeView::paint(juce::Graphics& g)
     g.setColour(pal[9]);
     g.strokePath(shape, juce::PathStrokeType(1.6f));
 
-    const float A = juce::jlimit(
-        0.0f, 1.0f, processor.engine.lineView[(size_t)line].activity.load(std::memory_order_relaxed));
+    const float A = juce::jlimit(0.0f, 1.0f, readingsOf(processor).lines[(size_t)line].activity);
     g.setColour(pal[8]);
     g.fillEllipse(juce::Rectangle<float>(6.0f, 6.0f).withCentre({iw + 13.0f, y0 - A * ih}));
 

@@ -147,8 +147,7 @@ SpacePage::SpacePage(OrvoKestilProcessor& p) : processor(p)
     auto& out = *keep(std::make_unique<Section>(processor, "OUT", "OUT"));
     knobs(out, {{pid::outTilt, "TILT"}, {pid::outWidth, "WIDTH"}, {pid::outLevel, "VOLUME"}});
     out.warningFunction = [values] { return outWarning(values()); };
-    out.noteFunction = [this]
-    { return outNote(processor.engine.ceilingActivity.load(std::memory_order_relaxed)); };
+    out.noteFunction = [this] { return outNote(readingsOf(processor).ceilingActivity); };
 
     auto& brk = *keep(std::make_unique<Section>(processor, "BREAK", "BREAK", pid::breakOn));
     addSized<Chip>(brk, 72, pid::breakSlice);

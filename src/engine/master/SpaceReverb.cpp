@@ -112,10 +112,10 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
     const float dampFactor =
         still ? 1.0f
               : 1.0f - 0.85f * std::clamp(std::clamp(p.damp, 0.0f, 1.0f) * shape.dampScale, 0.0f, 1.0f);
-    const double lfoStep = (kind == cloud ? 0.17 : 0.31) / sr;
-    const bool springing = kind == spring && !still;
-    const bool shimmering = kind == shimmer && !still;
-    const bool springOutput = kind == spring;
+    const double lfoStep = (kind == kestil::spacetype::cloud ? 0.17 : 0.31) / sr;
+    const bool springing = kind == kestil::spacetype::spring && !still;
+    const bool shimmering = kind == kestil::spacetype::shimmer && !still;
+    const bool springOutput = kind == kestil::spacetype::spring;
 
     const float sizeGlide = onePoleFactor(2.0, sr);
     const float springLowFactor = onePoleFactor(4200.0, sr);
@@ -217,7 +217,7 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
         for (size_t m = 0; m < 8; ++m)
         {
             float length = lineMsScaled[m] * scale;
-            if (kind == cloud)
+            if (kind == kestil::spacetype::cloud)
                 length += cloudDepth[m] * ((m & 1) ? m1 : m2);
             else if (m == 0)
                 length += modDepth * m1;

@@ -41,10 +41,10 @@ void Sub::process(const ValueSet& values, const ChunkInput& input, float* dryLef
 void Sub::processChunk(const ValueSet& values, const ChunkInput& input, float* dryLeft, float* dryRight,
                        int n) noexcept
 {
-    const bool followLine = std::lrint(values[pid::subFollow]) == 0 && input.hasLine;
+    const bool followLine = std::lrint(values[pid::subFollow]) == subfollow::lowestLine && input.hasLine;
     const double base = followLine ? input.lineHz : input.rootHz;
     const float env = followLine ? input.lineEnvelope : 1.0f;
-    double target = std::lrint(values[pid::subOctave]) == 0 ? base / 2.0 : base / 4.0;
+    double target = std::lrint(values[pid::subOctave]) == suboctave::down1 ? base / 2.0 : base / 4.0;
     target = std::isfinite(target) ? std::clamp(target, 8.0, 2000.0) : 55.0;
 
     const bool on = isOn(values[pid::subOn]);

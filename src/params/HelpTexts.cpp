@@ -1,7 +1,6 @@
-#include "editor/HelpTexts.h"
+#include "params/HelpTexts.h"
 
 #include "params/KestilParams.h"
-#include "processor/OrvoKestilProcessor.h"
 
 #include <algorithm>
 #include <array>
@@ -222,11 +221,6 @@ int choiceOf(float v, int last)
 // A cutoff typed as exactly 40 Hz comes back from the host's skewed 0 .. 1 range a few
 // millionths low; the knob shows 40.0 Hz then and must not be called closed.
 constexpr float kHostSlack = 1.0e-5f;
-
-namespace play
-{
-constexpr int drone = 0, keys = 1, euclid = 2, follow = 3;
-}
 } // namespace
 
 juce::String getHelp(int index)
@@ -250,26 +244,26 @@ juce::String lineWhy(const ValueSet& values, int line, const LineWhyView& view)
     if (view.aboveHearing)
         return "ABOVE HEARING: LOWER ITS PLACE OR OCTAVE";
 
-    const int play = choiceOf(value(line, slot::play), 3);
-    if (play == play::keys && choiceOf(values[pid::keysMode], 3) == 3)
+    const int play = choiceOf(value(line, slot::play), playmode::count - 1);
+    if (play == playmode::keys && choiceOf(values[pid::keysMode], keysmode::count - 1) == keysmode::off)
         return "PLAYS FROM THE KEYS, BUT THE KEYS ARE OFF (FIELD)";
 
     switch (play)
     {
-    case play::keys:
+    case playmode::keys:
         if (view.heldCount == 0 && view.activity < 0.001f)
             return "PLAY A KEY";
         break;
-    case play::drone:
+    case playmode::drone:
         if (value(line, slot::sustain) <= 0.001f)
             return "SUSTAIN 0: A DRONE THAT FADES AFTER ITS DECAY";
         break;
-    case play::euclid:
+    case playmode::euclid:
         // DENSITY above 0 adds pulses to every ring, so an empty ring still fires then.
         if (value(line, slot::pulses) < 0.5f && values[pid::surfDensity] <= 0.0f)
             return "NO PULSES IN ITS RING";
         break;
-    case play::follow:
+    case playmode::follow:
     default:
     {
         const int leader = choiceOf(value(line, slot::follow), kNumLines - 1);
@@ -277,35 +271,24 @@ juce::String lineWhy(const ValueSet& values, int line, const LineWhyView& view)
             return "IT FOLLOWS ITSELF";
         if (value(leader, slot::on) < 0.5f)
             return "FOLLOWS LINE " + lineLetter(leader) + ", WHICH IS OFF";
-        const int leaderPlay = choiceOf(value(leader, slot::play), 3);
-        if (leaderPlay == play::drone || leaderPlay == play::keys)
+        const int leaderPlay = choiceOf(value(leader, slot::play), playmode::count - 1);
+        if (leaderPlay == playmode::drone || leaderPlay == playmode::keys)
             return "LINE " + lineLetter(leader) + " NEVER FIRES (MAKE IT EUCLID)";
         break;
     }
     }
 
-    const int filter = choiceOf(value(line, slot::filter), 5);
+    const int filter = choiceOf(value(line, slot::filter), filtertype::count - 1);
     const float cutoff = value(line, slot::cutoff);
-    if ((filter == 1 || filter == 2) && cutoff < 40.0f * (1.0f - kHostSlack))
+    if ((filter == filtertype::lp24 || filter == filtertype::lp12) && cutoff < 40.0f * (1.0f - kHostSlack))
         return "FILTER CLOSED";
-    if (filter == 5 && cutoff > 15000.0f * (1.0f + kHostSlack))
+    if (filter == filtertype::hp24 && cutoff > 15000.0f * (1.0f + kHostSlack))
         return "FILTER CUTS IT ALL";
 
-    if (choiceOf(value(line, slot::source), 6) == 1 && value(line, slot::charC) >= 0.999f)
+    if (choiceOf(value(line, slot::source), sourcetype::count - 1) == sourcetype::pulse &&
+        value(line, slot::charC) >= 0.999f)
         return "MASK DROPS EVERY DROP";
     return {};
-}
-
-juce::String lineWhy(const OrvoKestilProcessor& processor, int line)
-{
-    if (line < 0 || line >= kNumLines)
-        return {};
-    const auto& published = processor.engine.lineView[(size_t)line];
-    LineWhyView view;
-    view.aboveHearing = published.aboveHearing.load(std::memory_order_relaxed);
-    view.activity = published.activity.load(std::memory_order_relaxed);
-    view.heldCount = processor.engine.heldCount.load(std::memory_order_relaxed);
-    return lineWhy(processor.getCurrentValues(), line, view);
 }
 
 juce::String hzText(float hz)
