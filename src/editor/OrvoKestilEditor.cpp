@@ -1,6 +1,11 @@
 #include "editor/OrvoKestilEditor.h"
 
 #include "editor/look/Icons.h"
+#include "editor/pages/FieldPage.h"
+#include "editor/pages/LinePage.h"
+#include "editor/pages/MotionPage.h"
+#include "editor/pages/PoolPage.h"
+#include "editor/pages/SpacePage.h"
 #include "processor/EditorSettings.h"
 #include "processor/OrvoKestilProcessor.h"
 #include "sound/FactoryBank.h"
@@ -158,7 +163,19 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
         tab.setTooltip(tabTips[i]);
         tab.onClick = [this, i] { showPage(i); };
         content.addAndMakeVisible(tab);
-        pages[(size_t)i] = std::make_unique<Page>();
+    }
+    pages[0] = std::make_unique<PoolPage>(processor,
+                                          [this](int line)
+                                          {
+                                              pages[1]->showLine(line);
+                                              showPage(1);
+                                          });
+    pages[1] = std::make_unique<LinePage>(processor);
+    pages[2] = std::make_unique<FieldPage>(processor);
+    pages[3] = std::make_unique<MotionPage>(processor);
+    pages[4] = std::make_unique<SpacePage>(processor);
+    for (int i = 0; i < numPages; ++i)
+    {
         pages[(size_t)i]->setName(tabNames[i]);
         content.addChildComponent(*pages[(size_t)i]);
     }
