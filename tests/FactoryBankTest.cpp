@@ -1,10 +1,12 @@
 #include "ProcessorFixture.h"
+#include "WrittenTables.h"
 #include "SignalTools.h"
 
 #include "sound/FactoryBank.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -198,6 +200,45 @@ TEST(FactoryBank, TheWrittenPresetsApplyAsGiven)
     EXPECT_EQ(p.presetName, "Struck Field");
 }
 
+// The presets written out in full, every parameter of each: a written value where the preset
+// gives one (the last, where it gives two), otherwise the written default, except that a preset
+// switches on only the lines, sub and echo it names.
+TEST(FactoryBank, TheWrittenPresetsSetEveryParameterAsWritten)
+{
+    const auto table = orvo::kestil::testing::readWrittenTable();
+    const auto presets = orvo::kestil::testing::readWrittenPresets();
+    ASSERT_EQ((int)table.size(), kNumParams);
+    ASSERT_EQ(presets.size(), 3u);
+    for (const auto& preset : presets)
+    {
+        SCOPED_TRACE(preset.name.toStdString());
+        // From the defaults, with every line, the sub and the echo off, then the pairs.
+        std::vector<float> expected;
+        for (const auto& row : table)
+        {
+            const bool switchedOff =
+                row.id.matchesWildcard("?_on", false) || row.id == "sub_on" || row.id == "echo_on";
+            expected.push_back(switchedOff ? 0.0f : row.defaultValue);
+        }
+        for (const auto& pair : preset.pairs)
+        {
+            const auto row =
+                std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.id == pair.first; });
+            ASSERT_NE(row, table.end()) << pair.first;
+            expected[(size_t)row->index] = pair.second;
+        }
+
+        OrvoKestilProcessor p;
+        p.loadFactoryPreset(indexOf(preset.name));
+        const auto v = p.getCurrentValues();
+        for (const auto& row : table)
+            EXPECT_NEAR(v[(size_t)row.index], expected[(size_t)row.index],
+                        1e-5f * std::max(1.0f, row.maxValue - row.minValue))
+                << row.id;
+        EXPECT_EQ(p.presetName, preset.name);
+    }
+}
+
 TEST(FactoryBank, EveryPresetSoundsStaysUnderTheCeilingAndDiffersFromTheOthers)
 {
     const double rate = 48000.0, seconds = 2.5;
@@ -221,7 +262,7 @@ TEST(FactoryBank, EveryPresetSoundsStaysUnderTheCeilingAndDiffersFromTheOthers)
                 sum += (double)x[i] * x[i];
         }
         ASSERT_TRUE(finite);
-        EXPECT_LE(peak, 0.9661);
+        EXPECT_LE(peak, 0.937117 + 1.0e-5); // the limiter's threshold: held by its gain, not the clip
         EXPECT_GT(std::sqrt(sum / (double)twoSeconds), 0.003) << "silent within the first two seconds";
     }
 

@@ -290,7 +290,7 @@ TEST(MasterEcho, EveryKindAtHighFeedbackStaysUnderTheCeiling)
             peak = std::max(peak, std::max(std::abs(rig.outL[i]), std::abs(rig.outR[i])));
         }
         EXPECT_TRUE(finite) << kind;
-        EXPECT_LE(peak, Limiter::ceiling) << kind;
+        EXPECT_LE(peak, Limiter::threshold + 1.0e-5f) << kind;    // held by the gain, not the clip
         EXPECT_GT(peakOf(rig.outL, 48000, 96000), 0.05f) << kind; // the repeats still sound
     }
 }

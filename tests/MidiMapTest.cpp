@@ -1,5 +1,4 @@
 #include "AllocationCounter.h"
-#include "MessagePump.h"
 #include "ProcessorFixture.h"
 
 #include "processor/UserFolder.h"
@@ -211,7 +210,7 @@ TEST_F(MidiMapTest, ActionsFireOnRisingEdgesAndPresetKeysWrap)
     cc(1, 1, 0);
     cc(1, 3, 127);
     cc(1, 1, 127);
-    const auto programBefore = p->currentProgram;
+    const int programBefore = p->currentProgram;
     p->runMidi();
     EXPECT_TRUE(p->randomRequested);
     EXPECT_EQ(p->currentProgram, programBefore);
@@ -399,11 +398,14 @@ TEST_F(MidiMapTest, TheLearnPassAllocatesNothing)
     EXPECT_EQ(p->midiMap->pendingAction.load(), 0);
 }
 
+// The work the processor's 100 ms timer does, called directly: waiting on the timer itself would
+// fail on a loaded machine.
 TEST_F(MidiMapTest, TheTimerCarriesOutPendingWork)
 {
     p->midiMap->learnTarget = pid::root;
     cc(1, 7, 0);
-    pumpMessages(250);
+    EXPECT_TRUE(statuses.isEmpty()) << "the audio thread only marks the work";
+    p->runMidi();
     EXPECT_EQ(statuses, juce::StringArray{"MIDI  |  ROOT  <  CC 7, CHANNEL 1"});
     EXPECT_TRUE(mapFile().existsAsFile());
 }

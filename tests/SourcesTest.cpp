@@ -92,26 +92,48 @@ TEST(Sources, SineWarmthAddsOctaveAndTwelfth)
     }
 }
 
+// CLICK restarts the wave at the same place on every strike and adds a click that dies away by
+// 0.92 a sample. The strikes are compared a quarter cycle apart, so that a wave that merely
+// happens to stand at phase 0 cannot pass for one that was restarted.
 TEST(Sources, SineClickMarksTheStrike)
 {
-    const auto onset = [](float click)
+    // The left dry bus for 64 samples after a strike of the 110 Hz line, struck `extra` samples
+    // later than the first time.
+    const auto strike = [](float click, int extra)
     {
         LineProbe p;
         p.sound(A, sourcetype::sine);
         p.set(A, slot::twin, 0.0f);
         p.set(A, slot::attack, 0.0f);
         p.set(A, slot::charC, click);
-        p.run(4800);
+        p.run(4800 + extra);
         p.set(A, slot::sustain, 0.0f);
         p.set(A, slot::decay, 0.0005f);
         p.run(4800); // rung out
         p.set(A, slot::sustain, 1.0f);
         p.engine.strikeLine(A, 1.0f, -1);
         p.run(64);
-        return std::abs(p.dry[0][0]);
+        return p.dry[0];
     };
-    EXPECT_LT(onset(0.0f), 0.05f);
-    EXPECT_GT(onset(1.0f), 0.2f); // 0.7 x level 0.55, and the sine restarts at phase 0
+    const auto largestDifference = [](const std::vector<float>& a, const std::vector<float>& b)
+    {
+        float d = 0.0f;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            d = std::max(d, std::abs(a[i] - b[i]));
+        return d;
+    };
+    const int quarterCycle = 109; // 48000 / 110 / 4
+    EXPECT_GT(largestDifference(strike(0.0f, 0), strike(0.0f, quarterCycle)), 0.05f)
+        << "no CLICK: the wave runs on";
+    EXPECT_LT(largestDifference(strike(0.02f, 0), strike(0.02f, quarterCycle)), 1.0e-4f)
+        << "CLICK: it restarts";
+
+    // The click itself: what a full CLICK adds over a faint one.
+    const auto loud = strike(1.0f, 0), faint = strike(0.02f, 0);
+    ASSERT_EQ(loud.size(), 64u);
+    EXPECT_GT(loud[0] - faint[0], 0.2f); // 0.7 x 0.98 at line level 0.55
+    for (size_t i = 8; i < 40; ++i)
+        EXPECT_NEAR((loud[i] - faint[i]) / (loud[i - 1] - faint[i - 1]), 0.92f, 0.01f) << i;
 }
 
 TEST(Sources, PulseMaskAndRateDecideTheDrops)

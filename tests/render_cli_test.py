@@ -142,6 +142,14 @@ with tempfile.TemporaryDirectory() as work:
     with open(os.path.join(work, "not-midi.mid"), "w") as f:
         f.write("hello")
     os.mkdir(os.path.join(work, "folder"))
+    # A damaged state and preset file: our own framing and root element around forty thousand
+    # nested elements, which once crashed the parser by recursion.
+    deep = ('<?xml version="1.0" encoding="UTF-8"?>\n<ORVO_KESTIL>' + "<PARAM>" * 40000 + "</PARAM>" * 40000
+            + "</ORVO_KESTIL>").encode() + b"\0"
+    with open(os.path.join(work, "deep.state"), "wb") as f:
+        f.write(struct.pack("<II", 0x21324356, len(deep)) + deep)
+    with open(os.path.join(work, "deep.orvokestil"), "wb") as f:
+        f.write(deep[:-1])
     bad = [
         ["--set", "nosuch=1"],
         ["--set", "root=abc"],
@@ -160,6 +168,7 @@ with tempfile.TemporaryDirectory() as work:
         ["--state", "missing.state"],
         ["--state", "not-a-state.bin"],
         ["--state", "folder"],
+        ["--state", "deep.state"],
         ["--midi", "missing.mid"],
         ["--midi", "not-midi.mid"],
         ["--strike", "0.5"],
@@ -172,6 +181,7 @@ with tempfile.TemporaryDirectory() as work:
         ["--user-preset", "missing.orvokestil"],
         ["--user-preset", "not-a-state.bin"],
         ["--user-preset", "folder"],
+        ["--user-preset", "deep.orvokestil"],
         ["--preset", "1", "--user-preset", "mine.orvokestil"],
     ]
     cases = [["--out", "bad.wav", "--seconds", "1"] + b for b in bad]

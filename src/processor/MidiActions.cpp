@@ -56,14 +56,14 @@ void OrvoKestilProcessor::runMidi()
     if (program >= 0 && program < numPresets)
     {
         loadFactoryPreset(program);
-        report("MIDI  |  PROGRAM " + juce::String(program) + "  |  " + presetName.toUpperCase());
+        report("MIDI  |  PROGRAM " + juce::String(program) + "  |  " + getMaterial().name.toUpperCase());
     }
 
     if ((action == 1 || action == 2) && numPresets > 0)
     {
-        const int c = juce::jlimit(0, numPresets - 1, currentProgram);
+        const int c = juce::jlimit(0, numPresets - 1, currentProgram.load());
         loadFactoryPreset(action == 1 ? (c + 1) % numPresets : (c + numPresets - 1) % numPresets);
-        report("MIDI  |  " + presetName.toUpperCase());
+        report("MIDI  |  " + getMaterial().name.toUpperCase());
     }
     else if (action == 0)
     {

@@ -1,5 +1,6 @@
 #include "processor/OrvoKestilProcessor.h"
 
+#include "engine/TailLength.h"
 #include "params/ValueText.h"
 #include "processor/UserFolder.h"
 #include "sound/FactoryBank.h"
@@ -17,6 +18,15 @@ juce::NormalisableRange<float> makeRange(const ParamSpec& s)
     return range;
 }
 
+/** A whole-number parameter that tells hosts it moves in steps (STEPS, PULSES, OCTAVE, ...):
+    without this a host draws and automates it as a continuous control. */
+class SteppedIntParameter : public juce::AudioParameterInt
+{
+public:
+    using juce::AudioParameterInt::AudioParameterInt;
+    bool isDiscrete() const override { return true; }
+};
+
 std::unique_ptr<juce::RangedAudioParameter> makeParameter(int index)
 {
     const auto& s = getParamSpec(index);
@@ -24,9 +34,9 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(int index)
     switch (s.kind)
     {
     case ParamKind::Int:
-        return std::make_unique<juce::AudioParameterInt>(
-            pid, s.name, (int)s.minValue, (int)s.maxValue, (int)s.defaultValue,
-            juce::AudioParameterIntAttributes().withLabel(s.unit));
+        return std::make_unique<SteppedIntParameter>(pid, s.name, (int)s.minValue, (int)s.maxValue,
+                                                     (int)s.defaultValue,
+                                                     juce::AudioParameterIntAttributes().withLabel(s.unit));
     case ParamKind::Bool:
         return std::make_unique<juce::AudioParameterBool>(pid, s.name, s.defaultValue >= 0.5f);
     case ParamKind::Choice:
@@ -74,11 +84,7 @@ public:
     int getSizeInUnits() override { return 10; }
 
 private:
-    void apply(const OrvoKestilProcessor::Material& m)
-    {
-        processor.presetName = m.name;
-        processor.currentProgram = m.program;
-    }
+    void apply(const OrvoKestilProcessor::Material& m) { processor.setMaterial(m); }
 
     OrvoKestilProcessor& processor;
     OrvoKestilProcessor::Material oldMaterial, newMaterial;
@@ -117,11 +123,14 @@ OrvoKestilProcessor::OrvoKestilProcessor()
 OrvoKestilProcessor::~OrvoKestilProcessor()
 {
     stopTimer();
+    cancelPendingUpdate();
 }
+
+OrvoKestilProcessor::EditorFactory OrvoKestilProcessor::editorFactory = nullptr;
 
 juce::AudioProcessorEditor* OrvoKestilProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return editorFactory != nullptr ? editorFactory(*this) : nullptr;
 }
 
 bool OrvoKestilProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
@@ -136,9 +145,9 @@ int OrvoKestilProcessor::getNumPrograms()
 
 void OrvoKestilProcessor::setCurrentProgram(int index)
 {
-    // Some hosts call this from their own thread (an LV2 host selecting a preset), while the
-    // parameter tree and the undo history belong to the message thread, whose timers write them.
-    const juce::MessageManagerLock messageThread;
+    // Hosts call this from their own threads while holding their own locks (Ardour does, and its
+    // message-thread callbacks take the same locks): waiting here for the message thread would
+    // freeze the host. The load works from any thread.
     loadFactoryPreset(index);
 }
 
@@ -148,6 +157,14 @@ const juce::String OrvoKestilProcessor::getProgramName(int index)
     if (index < 0 || index >= (int)bank.size())
         return {};
     return bank[(size_t)index].name;
+}
+
+double OrvoKestilProcessor::getTailLengthSeconds() const
+{
+    ValueSet v{};
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = rawValues[i]->load(std::memory_order_relaxed);
+    return getTailSeconds(v, hostBpm.load(std::memory_order_relaxed));
 }
 
 void OrvoKestilProcessor::takeSnapshot() noexcept
@@ -166,12 +183,17 @@ void OrvoKestilProcessor::prepareToPlay(double newSampleRate, int samplesPerBloc
     pushStepLocks();
     setLatencySamples(engine.getLatencySamples());
     keyboardState.reset();
+    // Some hosts learn parameter values only from the plug-in's own messages: without them they
+    // show and store zeros where the values in force are.
+    if (announcesValuesInShares)
+        announceValues();
     chunkMidi.ensureSize(4096);
 }
 
 void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    blocksRendered.fetch_add(1, std::memory_order_relaxed);
 
     takeSnapshot();
 
@@ -191,6 +213,8 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
             transport.isPlaying = position->getIsPlaying();
         }
     }
+    if (transport.bpm > 0.0)
+        hostBpm.store(transport.bpm, std::memory_order_relaxed);
 
     buffer.clear();
 
@@ -225,12 +249,84 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     midi.clear();
 }
 
+void OrvoKestilProcessor::announceValues()
+{
+    if (!announcesValuesInShares)
+    {
+        for (auto* parameter : params)
+            parameter->sendValueChangedMessageToListeners(parameter->getValue());
+        return;
+    }
+    // Such a host hears announced values with the next block, all in one message buffer, which holds
+    // only about three hundred reports in some hosts (jalv): the timer hands them over a share at a
+    // time, one share per rendered block.
+    announceFrom.store(0);
+}
+
 void OrvoKestilProcessor::timerCallback()
 {
     if (!juce::MessageManager::existsAndIsCurrentThread())
         return;
     runMidi();
     pushStepLocks();
+
+    constexpr int share = 64;
+    const auto blocks = blocksRendered.load(std::memory_order_relaxed);
+    if (announceFrom.load() > 0 && blocks == blocksAtLastShare)
+        return;
+    const int from = announceFrom.exchange(kNumParams);
+    blocksAtLastShare = blocks;
+    for (int i = from; i < std::min(kNumParams, from + share); ++i)
+        params[(size_t)i]->sendValueChangedMessageToListeners(params[(size_t)i]->getValue());
+    if (from + share < kNumParams)
+    {
+        int none = kNumParams;
+        announceFrom.compare_exchange_strong(none, from + share);
+    }
+}
+
+void OrvoKestilProcessor::postHostStep(HostStep step)
+{
+    {
+        const juce::ScopedLock lock(hostStepLock);
+        hostSteps.push_back(std::move(step));
+    }
+    triggerAsyncUpdate();
+}
+
+void OrvoKestilProcessor::handleAsyncUpdate()
+{
+    std::vector<HostStep> steps;
+    {
+        const juce::ScopedLock lock(hostStepLock);
+        steps.swap(hostSteps);
+    }
+    for (const auto& step : steps)
+    {
+        preRandom.reset();
+        showingPreRandom = false;
+        if (step.restored)
+        {
+            undoManager.clearUndoHistory();
+            continue;
+        }
+        // The values are already in force; the step names them and makes the identity undoable.
+        undoManager.beginNewTransaction(step.label);
+        undoManager.perform(new NameSwap(*this, step.old, step.now));
+    }
+}
+
+OrvoKestilProcessor::Material OrvoKestilProcessor::getMaterial() const
+{
+    const juce::ScopedLock lock(soundLock);
+    return {presetName, currentProgram.load()};
+}
+
+void OrvoKestilProcessor::setMaterial(const Material& m)
+{
+    const juce::ScopedLock lock(soundLock);
+    presetName = m.name;
+    currentProgram = m.program;
 }
 
 OrvoKestilProcessor::ValueSet OrvoKestilProcessor::getCurrentValues() const
@@ -266,17 +362,23 @@ OrvoKestilProcessor::HistoryName OrvoKestilProcessor::parseHistoryLabel(const ju
 
 void OrvoKestilProcessor::setValues(const ValueSet& newValues, const juce::String& label)
 {
-    undoManager.beginNewTransaction(label);
+    // Off the message thread the undo history is not ours to touch; the caller posts its step.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        undoManager.beginNewTransaction(label);
     const auto current = getCurrentValues();
     for (int i = 0; i < kNumParams; ++i)
     {
         if (i == pid::hush)
             continue;
-        if (std::abs(newValues[(size_t)i] - current[(size_t)i]) > 0.000001f)
+        auto* p = params[(size_t)i];
+        const float target = p->convertTo0to1(newValues[(size_t)i]);
+        // A switch a host left between its steps (0.68 reads as on) is set exactly, or the host
+        // would go on showing its own number.
+        const bool offStep = p->isDiscrete() && p->getValue() != target;
+        if (offStep || std::abs(newValues[(size_t)i] - current[(size_t)i]) > 0.000001f)
         {
-            auto* p = params[(size_t)i];
             p->beginChangeGesture();
-            p->setValueNotifyingHost(p->convertTo0to1(newValues[(size_t)i]));
+            p->setValueNotifyingHost(target);
             p->endChangeGesture();
         }
     }
@@ -284,7 +386,7 @@ void OrvoKestilProcessor::setValues(const ValueSet& newValues, const juce::Strin
 
 void OrvoKestilProcessor::addMaterialStep(const Material& old)
 {
-    undoManager.perform(new NameSwap(*this, old, {presetName, currentProgram}));
+    undoManager.perform(new NameSwap(*this, old, getMaterial()));
 }
 
 void OrvoKestilProcessor::loadFactoryPreset(int index)
@@ -293,12 +395,24 @@ void OrvoKestilProcessor::loadFactoryPreset(int index)
     if (index < 0 || index >= (int)bank.size())
         return;
     const auto& preset = bank[(size_t)index];
-    const Material old{presetName, currentProgram};
+    const auto old = getMaterial();
 
-    setValues(getFactoryValues(preset), historyLabel("PRESET  " + preset.name));
+    const auto v = getFactoryValues(preset);
+
+    const auto label = historyLabel("PRESET  " + preset.name);
+    const Material now{preset.name, index};
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // A host's own thread: the sound changes at once, the history follows on the message thread.
+        setValues(v, label);
+        clearStepLocksUnrecorded();
+        setMaterial(now);
+        postHostStep({label, old, now, false});
+        return;
+    }
+    setValues(v, label);
     clearStepLocks(-1);
-    presetName = preset.name;
-    currentProgram = index;
+    setMaterial(now);
     addMaterialStep(old);
     preRandom.reset();
     showingPreRandom = false;

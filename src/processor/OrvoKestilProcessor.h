@@ -6,13 +6,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 /** The object the host creates: host parameters, state, undo, and the engine that renders. */
-class OrvoKestilProcessor : public juce::AudioProcessor, private juce::Timer
+class OrvoKestilProcessor : public juce::AudioProcessor, private juce::Timer, private juce::AsyncUpdater
 {
 public:
     using ValueSet = orvo::kestil::ValueSet;
@@ -34,13 +35,17 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 12.0; }
+    /** Worked out from the current settings whenever a host asks, so that it is never stale. */
+    double getTailLengthSeconds() const override;
     bool hasEditor() const override { return true; }
+    /** The window, made by the factory that whoever links the editor installs; none without one. */
     juce::AudioProcessorEditor* createEditor() override;
+    using EditorFactory = juce::AudioProcessorEditor* (*)(OrvoKestilProcessor&);
+    static EditorFactory editorFactory;
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
 
     int getNumPrograms() override;
-    int getCurrentProgram() override { return currentProgram; }
+    int getCurrentProgram() override { return currentProgram.load(); }
     void setCurrentProgram(int index) override;
     const juce::String getProgramName(int index) override;
     void changeProgramName(int, const juce::String&) override {}
@@ -62,6 +67,9 @@ public:
     void loadFactoryPreset(int index);
     /** Records the swap from `old` to the current identity as an undo action. */
     void addMaterialStep(const Material& old);
+    /** The preset name and program, read or written together from any thread. */
+    Material getMaterial() const;
+    void setMaterial(const Material& m);
     /** Applies a random roll as one undo step, keeping the sound before the series for compare. */
     void applyRandom(const ValueSet& newValues, const juce::String& label);
     /** The compare key: swaps between the sound before the rolls and the last roll (one undo step).
@@ -137,18 +145,48 @@ public:
     std::optional<ValueSet> preRandom;
     ValueSet lastRandom{};
     bool showingPreRandom = false;
-    int currentProgram = 0;
+    std::atomic<int> currentProgram{0};
     std::unique_ptr<orvo::MidiMap> midiMap;
     bool randomRequested = false;
+    /** The host's tempo at the last block, for the length of the echo's repeats. */
+    std::atomic<double> hostBpm{120.0};
+    /** Set by a plug-in wrapper whose hosts learn values only from the plug-in's own messages and
+        take few of them per block (LV2): every value is then announced at prepare and after a
+        restore, a share per rendered block. */
+    bool announcesValuesInShares = false;
 
 private:
+    /** Bookkeeping of a program change or restore that a host made off the message thread: the undo
+        history and the random series belong to that thread and are brought up to date there. */
+    struct HostStep
+    {
+        juce::String label;
+        Material old, now;
+        bool restored = false;
+    };
+
     void timerCallback() override;
+    void handleAsyncUpdate() override;
+    void postHostStep(HostStep step);
+    void clearStepLocksUnrecorded();
+    /** Tells the host every parameter's value (a share on each timer tick when announced in shares). */
+    void announceValues();
     void takeSnapshot() noexcept;
     juce::ValueTree getLocks() const;
     void report(const juce::String& text);
 
     juce::MidiBuffer chunkMidi;
     std::vector<StatusListener*> statusListeners;
+    // Guards the preset identity and the step locks in the state tree. Nothing that calls out of the
+    // instrument (to a host or a listener that may wait on a host) runs while it is held, so a host
+    // that calls in while holding its own locks never waits on it for long.
+    juce::CriticalSection soundLock;
+    juce::CriticalSection hostStepLock;
+    std::vector<HostStep> hostSteps;
+    /** The next parameter the timer announces to an LV2 host; kNumParams when none are due. */
+    std::atomic<int> announceFrom{orvo::kestil::kNumParams};
+    std::atomic<juce::uint32> blocksRendered{0};
+    juce::uint32 blocksAtLastShare = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrvoKestilProcessor)
 };

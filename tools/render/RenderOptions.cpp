@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "params/KestilParams.h"
+#include "processor/SafeXml.h"
 #include "sound/FactoryBank.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -368,8 +369,9 @@ bool loadRenderInputs(const RenderOptions& options, RenderInputs& inputs, juce::
     {
         if (!readWholeFile("--state", options.statePath, inputs.state, error))
             return false;
-        if (juce::AudioProcessor::getXmlFromBinary(inputs.state.getData(), (int)inputs.state.getSize()) ==
-            nullptr)
+        // The same guarded reader the instrument uses: JUCE's own would crash on deeply nested text.
+        if (inputs.state.getSize() > (size_t)std::numeric_limits<int>::max() ||
+            orvo::parseXmlBlob(inputs.state.getData(), (int)inputs.state.getSize()) == nullptr)
         {
             error = "--state: " + options.statePath + " is not a saved state";
             return false;
@@ -397,7 +399,7 @@ bool loadRenderInputs(const RenderOptions& options, RenderInputs& inputs, juce::
         if (!readWholeFile("--user-preset", options.userPresetPath, data, error))
             return false;
         // The processor ignores a file it cannot take; here that is a mistake worth stopping for.
-        const auto xml = juce::parseXML(data.toString());
+        const auto xml = orvo::parseXmlText(data.getData(), data.getSize());
         if (xml == nullptr || !xml->hasTagName("ORVO_KESTIL"))
         {
             error = "--user-preset: " + options.userPresetPath + " is not a preset file";
