@@ -134,7 +134,7 @@ TEST(Concurrency, RenderingSurvivesEveryWholeSoundChangeFromTheMessageThread)
         p.engine.wakeRequest.store(true);
         float polled = p.engine.outputPeak.load() + p.engine.rootView.load();
         for (const auto& view : p.engine.lineView)
-            polled += view.frequency.load() + view.level.load() + view.peak.load() + view.activity.load();
+            polled += view.frequency.load() + view.peak.load() + view.activity.load();
         EXPECT_TRUE(std::isfinite(polled));
         WindowSurface(p).lineWhy(round %
                                  kNumLines); // reads the published views, as the editor's tooltip does

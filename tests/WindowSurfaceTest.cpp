@@ -41,7 +41,6 @@ TEST(WindowSurface, ReadingsComeFromWhatTheEngineAndTheMapPublish)
         auto& v = e.lineView[(size_t)l];
         const float base = 100.0f * (float)(l + 1);
         v.frequency = base + 1.0f;
-        v.level = base + 2.0f;
         v.strikes = (uint32_t)(base + 3.0f);
         v.twinBeat = base + 4.0f;
         v.aboveHearing = l == 4;
@@ -74,7 +73,6 @@ TEST(WindowSurface, ReadingsComeFromWhatTheEngineAndTheMapPublish)
         const auto& line = r.lines[(size_t)l];
         const float base = 100.0f * (float)(l + 1);
         EXPECT_EQ(line.frequency, base + 1.0f) << l;
-        EXPECT_EQ(line.level, base + 2.0f) << l;
         EXPECT_EQ(line.strikes, (uint32_t)(base + 3.0f)) << l;
         EXPECT_EQ(line.twinBeat, base + 4.0f) << l;
         EXPECT_EQ(line.aboveHearing, l == 4) << l;

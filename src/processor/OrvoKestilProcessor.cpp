@@ -121,9 +121,11 @@ OrvoKestilProcessor::~OrvoKestilProcessor()
     stopTimer();
 }
 
+OrvoKestilProcessor::EditorFactory OrvoKestilProcessor::editorFactory = nullptr;
+
 juce::AudioProcessorEditor* OrvoKestilProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return editorFactory != nullptr ? editorFactory(*this) : nullptr;
 }
 
 bool OrvoKestilProcessor::isBusesLayoutSupported(const BusesLayout& layout) const

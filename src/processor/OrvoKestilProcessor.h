@@ -36,7 +36,10 @@ public:
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 12.0; }
     bool hasEditor() const override { return true; }
+    /** The window, made by the factory that whoever links the editor installs; none without one. */
     juce::AudioProcessorEditor* createEditor() override;
+    using EditorFactory = juce::AudioProcessorEditor* (*)(OrvoKestilProcessor&);
+    static EditorFactory editorFactory;
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
 
     int getNumPrograms() override;

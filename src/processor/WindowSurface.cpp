@@ -22,7 +22,6 @@ WindowSurface::Readings WindowSurface::read() const noexcept
         const auto& view = engine.lineView[i];
         auto& line = r.lines[i];
         line.frequency = relaxed(view.frequency);
-        line.level = relaxed(view.level);
         line.strikes = relaxed(view.strikes);
         line.twinBeat = relaxed(view.twinBeat);
         line.aboveHearing = relaxed(view.aboveHearing);

@@ -44,7 +44,6 @@ public:
     struct LineReading
     {
         float frequency = 0.0f; // Hz, as it sounds now
-        float level = 0.0f;     // the line's output level
         uint32_t strikes = 0;   // strikes so far; a change means the line was struck
         float twinBeat = 0.0f;  // Hz; 0 without a twin
         bool aboveHearing = false;

@@ -3,13 +3,18 @@
 // rates and block sizes, and a state that restores.
 //
 //   kestil-hostcheck --params PARAMS.tsv [--vst3 BUNDLE.vst3] [--lv2 BUNDLE.lv2]
+//   kestil-hostcheck --editor [--vst3 BUNDLE.vst3] [--lv2 BUNDLE.lv2]     (needs a display)
 //
 // PARAMS.tsv is the output of `kestil-render --list-params`. Exit status 0 when every check passed,
 // 1 when one failed, 2 for bad arguments.
 
+#include "BareDisplay.h"
+#include "EditorCheck.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <iostream>
@@ -825,10 +830,13 @@ int checkBundle(juce::AudioPluginFormatManager& manager, juce::AudioPluginFormat
 int run(const juce::StringArray& args)
 {
     juce::String paramsPath, vst3Path, lv2Path;
+    bool editors = false;
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        if ((arg == "--params" || arg == "--vst3" || arg == "--lv2") && i + 1 < args.size())
+        if (arg == "--editor")
+            editors = true;
+        else if ((arg == "--params" || arg == "--vst3" || arg == "--lv2") && i + 1 < args.size())
         {
             const auto value = args[++i];
             (arg == "--params" ? paramsPath : arg == "--vst3" ? vst3Path : lv2Path) = value;
@@ -841,13 +849,27 @@ int run(const juce::StringArray& args)
             return 2;
         }
     }
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    if (editors && (vst3Path.isNotEmpty() || lv2Path.isNotEmpty()))
+    {
+        // Build systems hand over bundle paths with "..": the formats want them resolved.
+        const auto resolve = [&cwd](const juce::String& path)
+        {
+            if (path.isEmpty())
+                return juce::File();
+            char* real = realpath(cwd.getChildFile(path).getFullPathName().toRawUTF8(), nullptr);
+            const auto file = real != nullptr ? juce::File(juce::String::fromUTF8(real)) : cwd.getChildFile(path);
+            std::free(real);
+            return file;
+        };
+        return checkEditors(resolve(vst3Path), resolve(lv2Path));
+    }
     if (paramsPath.isEmpty() || (vst3Path.isEmpty() && lv2Path.isEmpty()))
     {
         std::cerr << "kestil-hostcheck: needs --params and at least one of --vst3, --lv2" << std::endl;
         return 2;
     }
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
     std::vector<ExpectedParam> expected;
     juce::String error;
     if (!readExpected(cwd.getChildFile(paramsPath), expected, error))
@@ -877,6 +899,7 @@ int run(const juce::StringArray& args)
 int main(int argc, char** argv)
 {
     // Hosted plug-ins expect a message thread; this one runs every check synchronously on it.
+    orvo::kestil::snapshot::prepareBareDisplay();
     juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
