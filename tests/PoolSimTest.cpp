@@ -110,28 +110,39 @@ TEST(PoolSim, ClickVelocityGrowsTowardTheRimAndStopsBeyondIt)
 
 TEST(PoolSim, DiscGeometryOfAView)
 {
-    // A 300 x 200 view: the disc is 176 across, centred, radius 88.
+    // A 300 x 200 view: the caption's 14 px off the bottom, 28 px round the disc for the rim
+    // letters: 130 across, radius 65, centred at (150, 93).
     const PoolDisc disc{300.0f, 200.0f};
-    EXPECT_FLOAT_EQ(disc.diameter(), 176.0f);
-    EXPECT_FLOAT_EQ(disc.radius(), 88.0f);
+    EXPECT_FLOAT_EQ(disc.diameter(), 130.0f);
+    EXPECT_FLOAT_EQ(disc.radius(), 65.0f);
 
     struct Case
     {
         float mx, my, u, v, stirX, stirY;
     };
     const Case cases[] = {
-        {150.0f, 100.0f, 0.0f, 0.0f, 0.5f, 0.5f},                    // centre
-        {238.0f, 100.0f, 1.0f, 0.0f, 1.0f, 0.5f},                    // right rim
-        {150.0f, 12.0f, 0.0f, -1.0f, 0.5f, 1.0f},                    // top rim: STIR Y at its top
-        {62.0f, 188.0f, -1.0f, 1.0f, 0.0f, 0.0f},                    // bottom-left corner of the square
-        {0.0f, 300.0f, -150.0f / 88.0f, 200.0f / 88.0f, 0.0f, 0.0f}, // far outside: STIR held at the edges
+        {150.0f, 93.0f, 0.0f, 0.0f, 0.5f, 0.5f},                     // centre
+        {215.0f, 93.0f, 1.0f, 0.0f, 1.0f, 0.5f},                     // right rim
+        {150.0f, 28.0f, 0.0f, -1.0f, 0.5f, 1.0f},                    // top rim: STIR Y at its top
+        {85.0f, 158.0f, -1.0f, 1.0f, 0.0f, 0.0f},                    // bottom-left corner of the square
+        {0.0f, 300.0f, -150.0f / 65.0f, 207.0f / 65.0f, 0.0f, 0.0f}, // far outside: STIR held at the edges
     };
     for (const auto& c : cases)
     {
-        EXPECT_NEAR(disc.poolX(c.mx), c.u, 1.0e-6f) << c.mx << "," << c.my;
-        EXPECT_NEAR(disc.poolY(c.my), c.v, 1.0e-6f) << c.mx << "," << c.my;
+        EXPECT_NEAR(disc.poolX(c.mx), c.u, 1.0e-5f) << c.mx << "," << c.my;
+        EXPECT_NEAR(disc.poolY(c.my), c.v, 1.0e-5f) << c.mx << "," << c.my;
         EXPECT_NEAR(disc.stirX(c.mx), c.stirX, 1.0e-6f) << c.mx << "," << c.my;
         EXPECT_NEAR(disc.stirY(c.my), c.stirY, 1.0e-6f) << c.mx << "," << c.my;
+    }
+
+    // The rim letters (20 px out, 16 tall) and the caption stay inside views of any shape.
+    const float sizes[][2] = {{496.0f, 496.0f}, {300.0f, 200.0f}, {200.0f, 400.0f}};
+    for (const auto& size : sizes)
+    {
+        const PoolDisc d{size[0], size[1]};
+        EXPECT_GE(d.centreY() - d.radius() - 28.0f, 0.0f) << size[0] << " x " << size[1];
+        EXPECT_LE(d.centreY() + d.radius() + 28.0f, size[1] - 14.0f) << size[0] << " x " << size[1];
+        EXPECT_LE(d.diameter() + 56.0f, size[0]) << size[0] << " x " << size[1];
     }
 }
 

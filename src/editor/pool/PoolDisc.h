@@ -11,11 +11,18 @@ struct PoolDisc
 {
     float width = 0.0f, height = 0.0f;
 
-    // 12 px all round leave room for the rim letters and their dots.
-    float diameter() const noexcept { return std::max(std::min(width, height) - 24.0f, 1.0f); }
+    // The caption takes the bottom band; the rim letters stand 20 px out from the rim and are
+    // 16 px tall, so 28 px all round keep them, A at the top and D at the bottom, inside the view.
+    static constexpr float captionBand = 14.0f;
+    static constexpr float rimRoom = 28.0f;
+
+    float diameter() const noexcept
+    {
+        return std::max(std::min(width, height - captionBand) - 2.0f * rimRoom, 1.0f);
+    }
     float radius() const noexcept { return diameter() * 0.5f; }
     float centreX() const noexcept { return width * 0.5f; }
-    float centreY() const noexcept { return height * 0.5f; }
+    float centreY() const noexcept { return std::max(height - captionBand, 0.0f) * 0.5f; }
 
     /** Pool coordinates of a pointer position: -1 .. 1 across the disc, y downwards. */
     float poolX(float mx) const noexcept { return (mx - centreX()) / radius(); }
