@@ -85,18 +85,23 @@ TEST(ChoiceLists, EveryChoiceRowShowsItsListInOrder)
     {
         for (int row : use.rows)
         {
-            const auto& spec = getParamSpec(row);
-            ASSERT_EQ(spec.kind, ParamKind::Choice) << use.list << " " << spec.id;
-            ASSERT_EQ(spec.choices.size(), (int)use.names.size()) << use.list << " " << spec.id;
-            for (int i = 0; i < spec.choices.size(); ++i)
-                EXPECT_EQ(spec.choices[i], juce::String(use.names[(size_t)i])) << use.list << " " << spec.id;
+            const auto& param = getParamSpec(row);
+            ASSERT_EQ(param.kind, ParamKind::Choice) << use.list << " " << param.id;
+            ASSERT_EQ(param.choices.size(), (int)use.names.size()) << use.list << " " << param.id;
+            for (int i = 0; i < param.choices.size(); ++i)
+                EXPECT_EQ(param.choices[i], juce::String(use.names[(size_t)i]))
+                    << use.list << " " << param.id;
             covered.insert(row);
         }
     }
     // A choice row without a list here would have its items named nowhere in the code.
     for (int i = 0; i < kNumParams; ++i)
+    {
         if (getParamSpec(i).kind == ParamKind::Choice)
+        {
             EXPECT_EQ(covered.count(i), 1u) << getParamSpec(i).id;
+        }
+    }
 }
 
 // Saved states store positions, so an item that moved would silently change old sounds. The
@@ -141,9 +146,9 @@ TEST(ChoiceLists, ItemsKeepTheirPositions)
     };
     for (const auto& it : items)
     {
-        const auto& spec = getParamSpec(it.row);
-        ASSERT_LT(it.item, spec.choices.size()) << spec.id;
-        EXPECT_EQ(spec.choices[it.item], it.text) << spec.id;
+        const auto& param = getParamSpec(it.row);
+        ASSERT_LT(it.item, param.choices.size()) << param.id;
+        EXPECT_EQ(param.choices[it.item], it.text) << param.id;
     }
     EXPECT_EQ(mattarget::count, getParamSpec(pid::mat1Dst).choices.size());
 }

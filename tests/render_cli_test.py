@@ -22,7 +22,7 @@ def check(condition, what):
 
 
 def run(args, cwd):
-    return subprocess.run([RENDER] + args, cwd=cwd, capture_output=True, text=True, timeout=120)
+    return subprocess.run([RENDER] + args, cwd=cwd, capture_output=True, text=True, encoding="utf-8", timeout=120)
 
 
 def read_wav(path):
@@ -128,6 +128,13 @@ with tempfile.TemporaryDirectory() as work:
               for i, r in enumerate(rows)), "each row: index, id, name, kind, min, max, default, centre, unit, choices")
     check(len({r[1] for r in rows}) == 318, "identifiers are unique")
     check(all((r[3] == "choice") == (r[9] != "") for r in rows), "choice rows and only they list items")
+
+    result = run(["--list-presets"], work)
+    rows = [line.split("\t") for line in result.stdout.splitlines()]
+    check(result.returncode == 0 and len(rows) == 67, "--list-presets prints 67 rows")
+    check(all(len(r) == 3 and r[0] == str(i) for i, r in enumerate(rows)), "each row: index, name, category")
+    check(rows[0][1:] == ["INIT", "INIT"] and rows[8][1] == "Moir\u00e9" and rows[66][2] == "KEYS",
+          "names as the bank holds them, accents included (%r)" % (rows[8:9],))
 
     # Every class of bad argument: status 2, one line on stderr, nothing written.
     with open(os.path.join(work, "not-a-state.bin"), "w") as f:

@@ -61,118 +61,131 @@ struct FixedHelp
     const char* text;
 };
 
-// The field, the surface and the master rows; MOVE 2 (252 .. 255) repeats MOVE 1's four texts
+// The field, the surface and the master rows; MOVE 2 repeats MOVE 1's four texts
 // and the motion rows are written by column.
 const FixedHelp fixedHelp[] = {
-    {0, "ROOT: the frequency every line is a ratio of, in Hz. 110 Hz is the A below middle C, 55 Hz an "
-        "octave under."},                                                               // root
-    {1, "FINE: the root in cents."},                                                    // fine
-    {2, "GLIDE: how long the whole field takes to slide when the keys move the root."}, // glide
-    {3, "RATIO SET: the family every line takes its ratio from. Changing it retunes them all at "
-        "once."}, // ratio_set
-    {4, "SPREAD: bends every ratio. 0 = the set as it is; down = drawn together toward unison; up = "
-        "stretched toward metal and bells."}, // spread
-    {5, "KEYS: ROOT (a key moves the root, C3 = the ROOT itself), STRIKE (white keys from C strike lines "
-        "A .. F, black keys strike them all), LATTICE (keys walk the ratio set), OFF."}, // keys_mode
-    {6, "LATCH: the field stays where the last key put it. Off: it goes back to the ROOT when you let "
-        "go."},                                                                            // keys_latch
-    {7, "BEND: how far the pitch wheel moves the root, in semitones."},                    // bend_range
-    {8, "BEAT: every twin's beat at once. 0 = still, 1 = as set, 4 = four times faster."}, // surf_beat
-    {9, "DENSITY: sparse .. swarm. More drops, more grains, more Euclid pulses, more crackle, all "
-        "together."},                                                                      // surf_density
-    {10, "TARNISH: the grey on an old mirror. Air, grain and a soft push, all together."}, // surf_tarnish
-    {11, "DISTANCE: how far away you stand. Near is dry and exact; far is less direct, darker and full "
-         "of the room."},   // surf_distance
-    {222, "SUB ON / OFF."}, // sub_on
-    {223,
-     "SUB: a sine an octave or two under the lowest line, mono. The weight under the pool."}, // sub_level
-    {224, "SUB OCTAVE: one or two octaves under."},                                           // sub_octave
-    {225, "SUB FOLLOWS: the lowest line that sounds (and its envelope), or the ROOT, held."}, // sub_follow
-    {226, "SUB DRIVE: warmth, still mono."},                                                  // sub_drive
-    {227, "ECHO ON / OFF. Off fades its repeats out; every setting stays."},                  // echo_on
-    {228, "ECHO: how much of the echo you hear."},                                            // echo_mix
-    {229,
-     "ECHO KIND: TAPE (wow, warm), DIGITAL (clean, exact), BUCKET (dark, gritty), REVERSE."}, // echo_type
-    {230, "ECHO TIME, in the song's tempo."},                                                 // echo_div
-    {231, "FEEDBACK: how many repeats."},                                                     // echo_feedback
-    {232, "TONE: darker .. brighter repeats."},                                               // echo_tone
-    {233, "WOW: the tape wobble (TAPE)."},                                                    // echo_wow
-    {234, "PING PONG: repeats left, right, left ..."},                                        // echo_pingpong
-    {235, "SPACE ON / OFF. Off fades the room out; every setting stays."},                    // space_on
-    {236, "SPACE: how much of the room you hear."},                                           // space_mix
-    {237, "SPACE KIND: HALL, ROOM, PLATE, SPRING, SHIMMER, CLOUD."},                          // space_type
-    {238, "SIZE: how big the room is."},                                                      // space_size
-    {239, "DECAY: how long the room rings."},                                                 // space_decay
-    {240, "DAMP: how fast the highs die in the room."},                                       // space_damp
-    {241, "PRE-DELAY: a gap before the room answers."},                                       // space_pre
-    {242, "STILL: the room's tail is held forever while the lines change under it. Click again (or ESC) "
-          "to let it go."}, // still
-    {243, "AIR ON / OFF."}, // air_on
-    {244, "AIR: a bed of noise around the tones, breathing slowly; it comes with the sound and goes when "
-          "the sound stops. The room tone of the pool's room. Off in INIT."},            // air_level
-    {245, "AIR COLOUR: dark .. bright."},                                                // air_colour
-    {246, "AIR BREATH: how fast it breathes."},                                          // air_breath
-    {247, "AIR WIDTH: mono .. wide (the two sides' noise apart; it never pans)."},       // air_width
-    {248, "MOVE wave: SINE, TRI, RAMP, SQUARE, RANDOM (steps), DRIFT (a slow wander)."}, // move1_wave
-    {249, "MOVE rate in Hz: down to one cycle in eight minutes."},                       // move1_rate
-    {250, "SYNC: the MOVE in the song's tempo (DIVISION) instead of Hz."},               // move1_sync
-    {251, "DIVISION: one cycle every ... (with SYNC)."},                                 // move1_div
-    {274, "STIR X: what dragging across the pool moves, left to right."},                // stir_x
-    {275, "STIR Y: what dragging across the pool moves, bottom to top."},                // stir_y
-    {276, "TILT: the whole sound darker (-) or brighter (+), around 800 Hz."},           // out_tilt
-    {277, "WIDTH: mono (0) .. as it is (1) .. wider (2)."},                              // out_width
-    {278, "VOLUME. The CEILING (-0.3 dBFS) is always on after it: KESTIL never clips, however loud a "
-          "sine or a feedback gets."}, // out_level
-    {279, "HUSH: every DRONE lets go through its RELEASE (struck lines play on); click again and they "
-          "come back. The DAW stopping hushes them too (playing brings them back), as does ALL NOTES OFF "
-          "while it is stopped; a key or a click on HUSH wakes them. Presets, RANDOM and RESET never "
-          "touch it."}, // hush
-    {280,
-     "BREAK ON / OFF: the lines' mix broken before the room hears it. OFF keeps every setting."}, // break_on
-    {281, "FEEDBACK: the mix back into itself. Short TIME: it rings at a pitch (a comb); long: a smear "
-          "of repeats. Over 100 % it screams, held by a soft ceiling."}, // break_feedback
-    {282, "FEEDBACK TIME: how far back the loop reads, 0.05 ms (a whistle) to 2 s (a slow smear). "
-          "Turned, it glides."}, // break_time
-    {283, "FOLD: past the edge the wave folds back on itself: metal, overtones that move with the "
-          "level."},                                                                            // break_fold
-    {284, "BITS: 24 is clean; down to 1 the wave turns to steps and grit."},                    // break_bits
-    {285, "RATE: the sample rate, down to 200 Hz, with no filter: the aliasing is the point."}, // break_rate
-    {286, "STUTTER: the chance, on each beat, that the last SLICE is caught and repeated for the beat. 0 "
-          "= never."},                                                              // break_stutter
-    {287, "SLICE: how much STUTTER catches and repeats, 1/64 (a buzz) to 4 bars."}, // break_slice
-    {288, "BREAK MIX: the broken sound against the clean one."},                    // break_mix
-    {289, "EQ ON / OFF: the master EQ, after TILT and before VOLUME and the CEILING. OFF keeps every "
-          "setting."}, // eq_on
-    {290, "LOW CUT: takes away everything under it, 12 dB an octave. 20 Hz = off. Clears rumble and a "
-          "heavy SUB."},                                               // eq_low_cut
-    {291, "LOW: a shelf at 120 Hz, up to 12 dB more or less weight."}, // eq_low
-    {292, "MID: a bell at MID FREQ, up to 12 dB. Cut a ringing or a harshness, or lift what is "
-          "hidden."},                                                        // eq_mid
-    {293, "MID FREQ: where the MID bell sits, 150 Hz to 8 kHz."},            // eq_mid_freq
-    {294, "HIGH: a shelf at 6 kHz, up to 12 dB more or less air and edge."}, // eq_high
-    {295, "HIGH CUT: takes away everything over it, 12 dB an octave. 20 kHz = off. Tames fizz, crush and "
-          "bright bells."}, // eq_high_cut
-    {296, "BOWL ON / OFF: a resonant body every line can strike, bow and sing into. OFF keeps every "
-          "setting."}, // bowl_on
-    {297, "BODY: BELL, BOWL (singing bowl), GLASS, BAR, TUBE (chime), PLATE, GONG (glides after a "
-          "strike), MEMBRANE (a drum head), FIELD (rings the ratio set's own tones)."},          // bowl_body
-    {298, "TUNED: the bowl sits on ROOT x its RATIO (it follows the keys). Off: on a free HZ."}, // bowl_tuned
-    {299, "BOWL RATIO: which place of the ratio set the tuned bowl sits on."},                   // bowl_ratio
-    {300, "BOWL HZ: the bowl's fundamental when it is not TUNED."},                              // bowl_hz
-    {301, "MODES: how many partials ring, 4 (plain) to 16 (rich)."},                             // bowl_modes
-    {302, "RING: how long the bowl rings, from a tick (20 ms) to a minute."},                    // bowl_damp
-    {303, "BRIGHT: how much faster the high partials die. Low: they ring with the rest; high: a dark, "
-          "warm tail."},                                                                   // bowl_bright
-    {304, "DOUBLET: every partial split into a beating pair, the warble of a real bowl."}, // bowl_doublet
-    {305,
-     "POSITION: where it is struck, centre (the low partials) to rim (the high ones too)."},  // bowl_position
-    {306, "HAMMER: the mallet, soft felt (a dark touch) to hard steel (a bright click)."},    // bowl_hammer
-    {307, "BOW: friction while the sending lines sound: the singing bowl. 0 = only struck."}, // bowl_bow
-    {308, "SING: the lines' own sound into the bowl; where a tone lands on a partial, the bowl "
-          "answers."},                                           // bowl_sing
-    {309, "BOWL SPREAD: the partials across the stereo field."}, // bowl_spread
-    {310, "BOWL SPACE: how much of the bowl goes into SPACE."},  // bowl_space
-    {311, "BOWL LEVEL: how loud the bowl is."},                  // bowl_level
+    {pid::root,
+     "ROOT: the frequency every line is a ratio of, in Hz. 110 Hz is the A below middle C, 55 Hz an "
+     "octave under."},
+    {pid::fine, "FINE: the root in cents."},
+    {pid::glide, "GLIDE: how long the whole field takes to slide when the keys move the root."},
+    {pid::ratioSet, "RATIO SET: the family every line takes its ratio from. Changing it retunes them all at "
+                    "once."},
+    {pid::spread,
+     "SPREAD: bends every ratio. 0 = the set as it is; down = drawn together toward unison; up = "
+     "stretched toward metal and bells."},
+    {pid::keysMode,
+     "KEYS: ROOT (a key moves the root, C3 = the ROOT itself), STRIKE (white keys from C strike lines "
+     "A .. F, black keys strike them all), LATTICE (keys walk the ratio set), OFF."},
+    {pid::keysLatch,
+     "LATCH: the field stays where the last key put it. Off: it goes back to the ROOT when you let "
+     "go."},
+    {pid::bendRange, "BEND: how far the pitch wheel moves the root, in semitones."},
+    {pid::surfBeat, "BEAT: every twin's beat at once. 0 = still, 1 = as set, 4 = four times faster."},
+    {pid::surfDensity,
+     "DENSITY: sparse .. swarm. More drops, more grains, more Euclid pulses, more crackle, all "
+     "together."},
+    {pid::surfTarnish, "TARNISH: the grey on an old mirror. Air, grain and a soft push, all together."},
+    {pid::surfDistance,
+     "DISTANCE: how far away you stand. Near is dry and exact; far is less direct, darker and full "
+     "of the room."},
+    {pid::subOn, "SUB ON / OFF."},
+    {pid::subLevel, "SUB: a sine an octave or two under the lowest line, mono. The weight under the pool."},
+    {pid::subOctave, "SUB OCTAVE: one or two octaves under."},
+    {pid::subFollow, "SUB FOLLOWS: the lowest line that sounds (and its envelope), or the ROOT, held."},
+    {pid::subDrive, "SUB DRIVE: warmth, still mono."},
+    {pid::echoOn, "ECHO ON / OFF. Off fades its repeats out; every setting stays."},
+    {pid::echoMix, "ECHO: how much of the echo you hear."},
+    {pid::echoType, "ECHO KIND: TAPE (wow, warm), DIGITAL (clean, exact), BUCKET (dark, gritty), REVERSE."},
+    {pid::echoDiv, "ECHO TIME, in the song's tempo."},
+    {pid::echoFeedback, "FEEDBACK: how many repeats."},
+    {pid::echoTone, "TONE: darker .. brighter repeats."},
+    {pid::echoWow, "WOW: the tape wobble (TAPE)."},
+    {pid::echoPingpong, "PING PONG: repeats left, right, left ..."},
+    {pid::spaceOn, "SPACE ON / OFF. Off fades the room out; every setting stays."},
+    {pid::spaceMix, "SPACE: how much of the room you hear."},
+    {pid::spaceType, "SPACE KIND: HALL, ROOM, PLATE, SPRING, SHIMMER, CLOUD."},
+    {pid::spaceSize, "SIZE: how big the room is."},
+    {pid::spaceDecay, "DECAY: how long the room rings."},
+    {pid::spaceDamp, "DAMP: how fast the highs die in the room."},
+    {pid::spacePre, "PRE-DELAY: a gap before the room answers."},
+    {pid::still,
+     "STILL: the room's tail is held forever while the lines change under it. Click again (or ESC) "
+     "to let it go."},
+    {pid::airOn, "AIR ON / OFF."},
+    {pid::airLevel,
+     "AIR: a bed of noise around the tones, breathing slowly; it comes with the sound and goes when "
+     "the sound stops. The room tone of the pool's room. Off in INIT."},
+    {pid::airColour, "AIR COLOUR: dark .. bright."},
+    {pid::airBreath, "AIR BREATH: how fast it breathes."},
+    {pid::airWidth, "AIR WIDTH: mono .. wide (the two sides' noise apart; it never pans)."},
+    {pid::move1Wave, "MOVE wave: SINE, TRI, RAMP, SQUARE, RANDOM (steps), DRIFT (a slow wander)."},
+    {pid::move1Rate, "MOVE rate in Hz: down to one cycle in eight minutes."},
+    {pid::move1Sync, "SYNC: the MOVE in the song's tempo (DIVISION) instead of Hz."},
+    {pid::move1Div, "DIVISION: one cycle every ... (with SYNC)."},
+    {pid::stirX, "STIR X: what dragging across the pool moves, left to right."},
+    {pid::stirY, "STIR Y: what dragging across the pool moves, bottom to top."},
+    {pid::outTilt, "TILT: the whole sound darker (-) or brighter (+), around 800 Hz."},
+    {pid::outWidth, "WIDTH: mono (0) .. as it is (1) .. wider (2)."},
+    {pid::outLevel,
+     "VOLUME. The CEILING (-0.3 dBFS) is always on after it: KESTIL never clips, however loud a "
+     "sine or a feedback gets."},
+    {pid::hush,
+     "HUSH: every DRONE lets go through its RELEASE (struck lines play on); click again and they "
+     "come back. The DAW stopping hushes them too (playing brings them back), as does ALL NOTES OFF "
+     "while it is stopped; a key or a click on HUSH wakes them. Presets, RANDOM and RESET never "
+     "touch it."},
+    {pid::breakOn,
+     "BREAK ON / OFF: the lines' mix broken before the room hears it. OFF keeps every setting."},
+    {pid::breakFeedback,
+     "FEEDBACK: the mix back into itself. Short TIME: it rings at a pitch (a comb); long: a smear "
+     "of repeats. Over 100 % it screams, held by a soft ceiling."},
+    {pid::breakTime, "FEEDBACK TIME: how far back the loop reads, 0.05 ms (a whistle) to 2 s (a slow smear). "
+                     "Turned, it glides."},
+    {pid::breakFold, "FOLD: past the edge the wave folds back on itself: metal, overtones that move with the "
+                     "level."},
+    {pid::breakBits, "BITS: 24 is clean; down to 1 the wave turns to steps and grit."},
+    {pid::breakRate, "RATE: the sample rate, down to 200 Hz, with no filter: the aliasing is the point."},
+    {pid::breakStutter,
+     "STUTTER: the chance, on each beat, that the last SLICE is caught and repeated for the beat. 0 "
+     "= never."},
+    {pid::breakSlice, "SLICE: how much STUTTER catches and repeats, 1/64 (a buzz) to 4 bars."},
+    {pid::breakMix, "BREAK MIX: the broken sound against the clean one."},
+    {pid::eqOn, "EQ ON / OFF: the master EQ, after TILT and before VOLUME and the CEILING. OFF keeps every "
+                "setting."},
+    {pid::eqLowCut,
+     "LOW CUT: takes away everything under it, 12 dB an octave. 20 Hz = off. Clears rumble and a "
+     "heavy SUB."},
+    {pid::eqLow, "LOW: a shelf at 120 Hz, up to 12 dB more or less weight."},
+    {pid::eqMid, "MID: a bell at MID FREQ, up to 12 dB. Cut a ringing or a harshness, or lift what is "
+                 "hidden."},
+    {pid::eqMidFreq, "MID FREQ: where the MID bell sits, 150 Hz to 8 kHz."},
+    {pid::eqHigh, "HIGH: a shelf at 6 kHz, up to 12 dB more or less air and edge."},
+    {pid::eqHighCut,
+     "HIGH CUT: takes away everything over it, 12 dB an octave. 20 kHz = off. Tames fizz, crush and "
+     "bright bells."},
+    {pid::bowlOn, "BOWL ON / OFF: a resonant body every line can strike, bow and sing into. OFF keeps every "
+                  "setting."},
+    {pid::bowlBody, "BODY: BELL, BOWL (singing bowl), GLASS, BAR, TUBE (chime), PLATE, GONG (glides after a "
+                    "strike), MEMBRANE (a drum head), FIELD (rings the ratio set's own tones)."},
+    {pid::bowlTuned, "TUNED: the bowl sits on ROOT x its RATIO (it follows the keys). Off: on a free HZ."},
+    {pid::bowlRatio, "BOWL RATIO: which place of the ratio set the tuned bowl sits on."},
+    {pid::bowlHz, "BOWL HZ: the bowl's fundamental when it is not TUNED."},
+    {pid::bowlModes, "MODES: how many partials ring, 4 (plain) to 16 (rich)."},
+    {pid::bowlDamp, "RING: how long the bowl rings, from a tick (20 ms) to a minute."},
+    {pid::bowlBright,
+     "BRIGHT: how much faster the high partials die. Low: they ring with the rest; high: a dark, "
+     "warm tail."},
+    {pid::bowlDoublet, "DOUBLET: every partial split into a beating pair, the warble of a real bowl."},
+    {pid::bowlPosition,
+     "POSITION: where it is struck, centre (the low partials) to rim (the high ones too)."},
+    {pid::bowlHammer, "HAMMER: the mallet, soft felt (a dark touch) to hard steel (a bright click)."},
+    {pid::bowlBow, "BOW: friction while the sending lines sound: the singing bowl. 0 = only struck."},
+    {pid::bowlSing, "SING: the lines' own sound into the bowl; where a tone lands on a partial, the bowl "
+                    "answers."},
+    {pid::bowlSpread, "BOWL SPREAD: the partials across the stereo field."},
+    {pid::bowlSpace, "BOWL SPACE: how much of the bowl goes into SPACE."},
+    {pid::bowlLevel, "BOWL LEVEL: how loud the bowl is."},
 };
 
 const char* const motionHelp[3] = {

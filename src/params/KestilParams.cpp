@@ -276,6 +276,13 @@ ValueSet getDefaultValues()
     return v;
 }
 
+double getSkew(const ParamSpec& s)
+{
+    if (s.kind == ParamKind::Float && s.minValue < s.centre && s.centre < s.maxValue)
+        return std::log(0.5) / std::log((double)(s.centre - s.minValue) / (double)(s.maxValue - s.minValue));
+    return 1.0;
+}
+
 float clampToRange(int index, float value)
 {
     const auto& s = getParamSpec(index);

@@ -49,6 +49,10 @@ using ValueSet = std::array<float, kNumParams>;
 /** Every parameter at its default. */
 ValueSet getDefaultValues();
 
+/** The skew of a continuous row's host range, so that `centre` sits at the middle of the knob's
+    travel: position = ((value - min) / (max - min))^skew. 1 for every other row. */
+double getSkew(const ParamSpec& row);
+
 /** A parameter's value clamped into its row's range. */
 float clampToRange(int index, float value);
 

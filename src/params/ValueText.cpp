@@ -1,14 +1,12 @@
 #include "params/ValueText.h"
 
-#include "engine/sources/ModRatios.h"
+#include "params/CharacterCurves.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace orvo::kestil
 {
-
-const char* const kinds[kNumNoiseKinds] = {"WHITE", "PINK", "BROWN", "CRACKLE", "BINARY", "VELVET"};
 
 namespace
 {
@@ -87,11 +85,6 @@ juce::String pct(float v)
 juce::String smallFixedElseGeneral(float x)
 {
     return x < 10.0f ? fixed(x, 1) : general(x);
-}
-
-int wholeKind(float v)
-{
-    return std::clamp((int)(6.0f * v), 0, kNumNoiseKinds - 1);
 }
 
 struct CharacterText
@@ -205,43 +198,44 @@ juce::String formatCharacter(int source, int knob, float value, float charA)
         return k == 0 ? fixed(30.0f * v, 1) + " ct" : pct(v);
     case sourcetype::pulse:
         if (k == 0)
-            return charHz(0.1 * std::pow(40000.0, (double)v));
+            return charHz(character::pulseRate(v));
         if (k == 1)
         {
-            const float d = 100.0f * 0.002f * std::pow(500.0f, v);
+            const float d = (float)(100.0 * character::pulseDuty(v));
             return fixed(d, d < 10.0f ? 2 : 1) + " %";
         }
         return pct(v) + " DROPPED";
     case sourcetype::fm:
     case sourcetype::ring:
         if (k == 0)
-            return juce::String::fromUTF8(modRatioNames[std::clamp(halvesEven(16.0f * v), 0L, 16L)]);
+            return juce::String::fromUTF8(character::modRatioNames[(size_t)character::modRatioIndex(v)]);
         if (k == 1 && source == sourcetype::fm)
             return "INDEX " + fixed(8.0f * v, 2);
         return pct(v);
     case sourcetype::band:
         if (k == 0)
-            return "Q " + smallFixedElseGeneral(0.7f * std::pow(400.0f / 0.7f, v));
+            return "Q " + smallFixedElseGeneral((float)character::bandQ(v));
         return pct(v);
     case sourcetype::noise:
         if (k == 0)
-            return kinds[wholeKind(v)];
+            return character::noisekind::names[(size_t)character::noiseKind(v)];
         if (k == 1)
         {
-            const int kind = wholeKind(std::isfinite(charA) ? std::clamp(charA, 0.0f, 1.0f) : 0.0f);
-            if (kind <= 2)
-                return charHz(200.0f * std::pow(100.0f, v));
-            if (kind == 4)
-                return juce::String(3 + halvesEven(20.0f * v)) + " BITS";
-            return juce::String(halvesEven(std::pow(5000.0f, v))) + " / S";
+            const int kind =
+                character::noiseKind(std::isfinite(charA) ? std::clamp(charA, 0.0f, 1.0f) : 0.0f);
+            if (kind <= character::noisekind::brown)
+                return charHz(character::noiseCorner(v));
+            if (kind == character::noisekind::binary)
+                return juce::String(character::registerBits(v)) + " BITS";
+            return juce::String(halvesEven((float)character::noiseEvents(v))) + " / S";
         }
         return pct(v);
     case sourcetype::particle:
         if (k == 0)
-            return smallFixedElseGeneral(0.2f * std::pow(10000.0f, v)) + " / S";
+            return smallFixedElseGeneral((float)character::grainRate(v)) + " / S";
         if (k == 1)
-            return smallFixedElseGeneral(0.5f * std::pow(400.0f, v)) + " MS";
-        return juce::String::fromUTF8("\xc2\xb1 ") + juce::String(halvesEven(8.0f * v)) + " PLACES";
+            return smallFixedElseGeneral((float)(1000.0 * character::grainSeconds(v))) + " MS";
+        return juce::String::fromUTF8("\xc2\xb1 ") + juce::String(character::scatterPlaces(v)) + " PLACES";
     default:
         return pct(v);
     }

@@ -13,9 +13,7 @@ namespace
 juce::NormalisableRange<float> makeRange(const ParamSpec& s)
 {
     juce::NormalisableRange<float> range(s.minValue, s.maxValue);
-    if (s.minValue < s.centre && s.centre < s.maxValue)
-        range.skew =
-            (float)(std::log(0.5) / std::log((double)(s.centre - s.minValue) / (s.maxValue - s.minValue)));
+    range.skew = (float)getSkew(s);
     return range;
 }
 
@@ -299,17 +297,7 @@ void OrvoKestilProcessor::loadFactoryPreset(int index)
     const auto& preset = bank[(size_t)index];
     const Material old{presetName, currentProgram};
 
-    auto v = getDefaultValues();
-    if (preset.category != "INIT")
-        for (int i :
-             {lineParam(0, slot::on), lineParam(1, slot::on), lineParam(2, slot::on), lineParam(3, slot::on),
-              lineParam(4, slot::on), lineParam(5, slot::on), (int)pid::subOn, (int)pid::echoOn})
-            v[(size_t)i] = 0.0f;
-    for (const auto& [i, value] : preset.pairs)
-        if (i >= 0 && i < kNumParams)
-            v[(size_t)i] = value;
-
-    setValues(v, historyLabel("PRESET  " + preset.name));
+    setValues(getFactoryValues(preset), historyLabel("PRESET  " + preset.name));
     clearStepLocks(-1);
     presetName = preset.name;
     currentProgram = index;

@@ -2,6 +2,7 @@
 
 #include "engine/Draw.h"
 #include "engine/RatioSets.h"
+#include "params/CharacterCurves.h"
 
 #include <algorithm>
 #include <array>
@@ -68,13 +69,6 @@ int matDst(int row)
 int matAmt(int row)
 {
     return pid::mat1Amt + 3 * row;
-}
-
-double skewOf(const ParamSpec& s)
-{
-    if (s.kind == ParamKind::Float && s.minValue < s.centre && s.centre < s.maxValue)
-        return std::log(0.5) / std::log((double)(s.centre - s.minValue) / (double)(s.maxValue - s.minValue));
-    return 1.0;
 }
 
 /** The caller's generator, with the few kinds of draw a roll is made of. */
@@ -396,17 +390,17 @@ void repairLine(ValueSet& r, int line, const Ticks& ticks)
         {
             // At least 4 drops a second, even with DENSITY and the matrix pulling the rate down.
             r[idx(slot::charC)] = std::min(r[idx(slot::charC)], 0.6f);
-            const double floor = std::min(
-                1.0, characterDepth +
-                         std::log(4.0 / (0.1 * std::exp2(2.0 * std::min(density, 0.0)))) / std::log(40000.0));
+            const double floor =
+                std::min(1.0, characterDepth +
+                                  character::pulseRateKnob(4.0 / std::exp2(2.0 * std::min(density, 0.0))));
             r[idx(slot::charA)] = std::max(r[idx(slot::charA)], (float)floor);
         }
         else if (source == sourcetype::particle)
         {
             // At least 8 grains a second.
-            const double floor = std::min(
-                1.0, characterDepth +
-                         std::log(8.0 / (0.2 * std::exp2(3.0 * std::min(density, 0.0)))) / std::log(10000.0));
+            const double floor =
+                std::min(1.0, characterDepth +
+                                  character::grainRateKnob(8.0 / std::exp2(3.0 * std::min(density, 0.0))));
             r[idx(slot::charA)] = std::max(r[idx(slot::charA)], (float)floor);
         }
 
@@ -524,14 +518,14 @@ double getSkewedPosition(int index, double value)
     if (!(span > 0.0) || !std::isfinite(value))
         return 0.0;
     const double linear = (juce::jlimit((double)s.minValue, (double)s.maxValue, value) - s.minValue) / span;
-    return juce::jlimit(0.0, 1.0, std::pow(juce::jlimit(0.0, 1.0, linear), skewOf(s)));
+    return juce::jlimit(0.0, 1.0, std::pow(juce::jlimit(0.0, 1.0, linear), getSkew(s)));
 }
 
 double getValueAtSkewedPosition(int index, double position)
 {
     const auto& s = getParamSpec(index);
     const double n = std::isfinite(position) ? juce::jlimit(0.0, 1.0, position) : 0.0;
-    const double value = s.minValue + ((double)s.maxValue - s.minValue) * std::pow(n, 1.0 / skewOf(s));
+    const double value = s.minValue + ((double)s.maxValue - s.minValue) * std::pow(n, 1.0 / getSkew(s));
     return juce::jlimit((double)s.minValue, (double)s.maxValue, value);
 }
 

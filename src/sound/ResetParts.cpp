@@ -25,15 +25,17 @@ const std::vector<ResetPart>& getResetParts()
     static const std::vector<ResetPart> parts = []
     {
         std::vector<ResetPart> p;
-        p.push_back({"FIELD", "FIELD: ROOT 110 Hz, FINE, GLIDE, JUST, SPREAD, the KEYS", span(0, 7)});
-        p.push_back({"SURFACE", "SURFACE: BEAT, DENSITY, TARNISH, DISTANCE", span(8, 11)});
+        p.push_back({"FIELD", "FIELD: ROOT 110 Hz, FINE, GLIDE, JUST, SPREAD, the KEYS",
+                     span(pid::root, pid::bendRange)});
+        p.push_back(
+            {"SURFACE", "SURFACE: BEAT, DENSITY, TARNISH, DISTANCE", span(pid::surfBeat, pid::surfDistance)});
         for (int line = 0; line < kNumLines; ++line)
             p.push_back(
                 {lineName(line),
                  lineName(line) +
                      ": its source, place, character, envelope, filter, time and sends, as it starts" +
                      (line < 3 ? " (on)" : " (off)"),
-                 span(lineParam(line, 0), lineParam(line, kLineSlots - 1))});
+                 span(lineParam(line, slot::on), lineParam(line, slot::spaceSend))});
         p.push_back(
             {"SUB", "SUB: on, level, octave, what it follows, drive", span(pid::subOn, pid::subDrive)});
         p.push_back({"ECHO", "ECHO: on, DIGITAL, mix, time, feedback, tone, wow, ping pong",

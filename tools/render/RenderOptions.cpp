@@ -148,6 +148,11 @@ bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options, j
             options.listParams = true;
             continue;
         }
+        if (arg == "--list-presets")
+        {
+            options.listPresets = true;
+            continue;
+        }
         if (arg == "--help" || arg == "-h")
         {
             options.help = true;
@@ -270,11 +275,17 @@ bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options, j
 
     if (options.help)
         return true;
-    if (options.listParams)
+    if (options.listParams && options.listPresets)
+    {
+        error = "--list-params and --list-presets cannot be combined";
+        return false;
+    }
+    if (options.listParams || options.listPresets)
     {
         if (hasOtherOptions)
         {
-            error = "--list-params takes no other options";
+            error = juce::String(options.listParams ? "--list-params" : "--list-presets") +
+                    " takes no other options";
             return false;
         }
         return true;
@@ -403,7 +414,7 @@ juce::String getUsageText()
            "                     [--playing] [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
            "                     [--midi FILE.mid] [--strike SECONDS:VELOCITY]...\n"
            "                     [--preset NAME|INDEX | --user-preset FILE]\n"
-           "       kestil-render --list-params\n"
+           "       kestil-render --list-params | --list-presets\n"
            "\n"
            "Renders the instrument as a host would and writes a 32-bit float stereo WAV.\n"
            "Defaults: 10 s, 48000 Hz, blocks of 512, 120 BPM, transport stopped.\n"
@@ -415,6 +426,9 @@ juce::String getUsageText()
            "  --preset P         a factory preset by its exact name or its index (0 .. 66)\n"
            "  --user-preset FILE a saved .orvokestil preset\n"
            "                     (either preset comes after --state and before the --set values)\n"
+           "  --list-params      one line per parameter: index, id, name, kind, range, default, unit, "
+           "choices\n"
+           "  --list-presets     one line per factory preset: index, name, category (tab-separated)\n"
            "  --playing          runs the transport from position 0 at --bpm\n"
            "Exit status: 0 done, 1 failed while rendering or writing, 2 bad arguments.\n";
 }

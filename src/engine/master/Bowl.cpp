@@ -1,4 +1,6 @@
 #include "engine/master/Bowl.h"
+
+#include "engine/OnePole.h"
 #include "engine/Draw.h"
 
 #include <algorithm>
@@ -177,7 +179,7 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
     float outL[chunkLength] = {};
     float outR[chunkLength] = {};
 
-    const float bowCoef = (float)(1.0 - std::exp(-2.0 * pi * 2500.0 / sr));
+    const float bowCoef = orvo::onePoleCoefficient(2500.0, sr);
     const float bowScale = std::min(1.0f, std::max(0.0f, input.bowDrive)) * values[pid::bowlBow] * 3.0f;
     const float sing = values[pid::bowlSing];
     for (int s = 0; s < n; ++s)

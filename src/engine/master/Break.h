@@ -1,6 +1,8 @@
 #pragma once
 
-#include "engine/master/StageSetup.h"
+#include "engine/master/StageSpec.h"
+
+#include "engine/OnePole.h"
 
 #include <juce_core/juce_core.h>
 
@@ -55,8 +57,7 @@ private:
         std::vector<float> stutterBuffer;
         float held = 0.0f;
         float low = 0.0f;
-        float dcIn = 0.0f;
-        float dcOut = 0.0f;
+        orvo::DcBlocker dc;
     };
 
     double rate = 48000.0;

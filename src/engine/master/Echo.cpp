@@ -1,6 +1,8 @@
 #include "engine/master/Echo.h"
 
-#include "engine/master/SoftCurve.h"
+#include "engine/OnePole.h"
+
+#include "engine/SoftCurve.h"
 #include "params/KestilParams.h"
 
 #include <algorithm>
@@ -103,13 +105,13 @@ void Echo::process(const float* sendLeft, const float* sendRight, float* outLeft
     if (delay <= 0.0)
         delay = target;
 
-    const double glide = 1.0 - std::exp(-1.0 / (shape.glideSeconds * rate));
+    const double glide = orvo::smoothingCoefficient(shape.glideSeconds, rate);
     double fc = 500.0 * std::pow(24.0, (double)s.tone);
     if (kind == echotype::bucket)
         fc = std::min(3000.0, fc);
     fc = std::clamp(fc, 200.0, 16000.0);
-    const float a = (float)(1.0 - std::exp(-twoPi * fc / rate));
-    const float b = (float)(1.0 - std::exp(-twoPi * (double)shape.lowCutHz / rate));
+    const float a = orvo::onePoleCoefficient(fc, rate);
+    const float b = orvo::onePoleCoefficient((double)shape.lowCutHz, rate);
 
     const float fb = std::clamp(s.feedback, 0.0f, 1.05f);
     const bool clean = kind == echotype::digital && fb <= 1.0f;

@@ -1,4 +1,6 @@
 #include "engine/master/SubAir.h"
+
+#include "engine/OnePole.h"
 #include "engine/Draw.h"
 
 #include <algorithm>
@@ -136,8 +138,8 @@ void Air::processChunk(const ValueSet& values, float tarnish, juce::Random& rng,
     const float step = (float)(1.0 / (0.05 * sr)) * (on ? 1.0f : -1.0f);
     const float level = values[pid::airLevel] + 0.12f * tarnish;
     const double fc = 300.0 * std::pow(50.0, (double)std::clamp(values[pid::airColour], 0.0f, 1.0f));
-    const float cH = (float)(1.0 - std::exp(-twoPi * std::min(0.45 * sr, fc) / sr));
-    const float cL = (float)(1.0 - std::exp(-twoPi * std::min(0.45 * sr, 90.0) / sr));
+    const float cH = orvo::onePoleCoefficient(std::min(0.45 * sr, fc), sr);
+    const float cL = orvo::onePoleCoefficient(std::min(0.45 * sr, 90.0), sr);
     const double breathStep = (double)values[pid::airBreath] / sr;
     const float width = values[pid::airWidth];
 

@@ -10,19 +10,21 @@ namespace orvo::kestil
 
 void WidthVolumeDc::prepare(const StageSpec& setup)
 {
-    pole = (float)(1.0 - 2.0 * juce::MathConstants<double>::pi * 8.0 / setup.sampleRate);
+    pole = orvo::DcBlocker::poleFor(8.0, setup.sampleRate);
     reset();
 }
 
 void WidthVolumeDc::reset() noexcept
 {
-    dcIn[0] = dcIn[1] = dcOut[0] = dcOut[1] = 0.0f;
+    dc[0].reset();
+    dc[1].reset();
 }
 
 float WidthVolumeDc::process(float* left, float* right, int numSamples, float width, float volume) noexcept
 {
     const float r = pole;
-    float inL = dcIn[0], inR = dcIn[1], outL = dcOut[0], outR = dcOut[1];
+    // Local copies stay in registers; through `this` every store to the outputs could alias them.
+    orvo::DcBlocker dcL = dc[0], dcR = dc[1];
     float peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
     {
@@ -31,21 +33,15 @@ float WidthVolumeDc::process(float* left, float* right, int numSamples, float wi
         const float l = (mid + side) * volume;
         const float rr = (mid - side) * volume;
 
-        const float yl = l - inL + r * outL;
-        const float yr = rr - inR + r * outR;
-        inL = l;
-        inR = rr;
-        outL = yl;
-        outR = yr;
+        const float yl = dcL.process(l, r);
+        const float yr = dcR.process(rr, r);
 
         left[i] = yl;
         right[i] = yr;
         peak = std::max(peak, std::max(std::abs(yl), std::abs(yr)));
     }
-    dcIn[0] = inL;
-    dcIn[1] = inR;
-    dcOut[0] = outL;
-    dcOut[1] = outR;
+    dc[0] = dcL;
+    dc[1] = dcR;
     return peak;
 }
 

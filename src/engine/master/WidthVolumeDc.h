@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/master/StageSetup.h"
+#include "engine/master/StageSpec.h"
+#include "engine/OnePole.h"
 
 namespace orvo::kestil
 {
@@ -17,8 +18,7 @@ public:
 
 private:
     float pole = 0.0f;
-    float dcIn[2] = {0.0f, 0.0f};
-    float dcOut[2] = {0.0f, 0.0f};
+    orvo::DcBlocker dc[2];
 };
 
 } // namespace orvo::kestil
