@@ -1,0 +1,363 @@
+#include "editor/pool/Pool.h"
+
+#include "editor/controls/Learnable.h"
+#include "editor/look/Fonts.h"
+#include "editor/look/Palette.h"
+#include "processor/OrvoKestilProcessor.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace orvo::kestil::ui
+{
+namespace
+{
+constexpr int frameMs = 16;
+const juce::Colour foam{0xFFF2F8F4};
+
+float value(const OrvoKestilProcessor& p, int index)
+{
+    return p.rawValues[(size_t)index]->load(std::memory_order_relaxed);
+}
+
+PoolRgb fractions(juce::Colour c)
+{
+    return {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue()};
+}
+
+/** The point at distance r from (cx, cy), at an angle in degrees clockwise from twelve o'clock. */
+juce::Point<float> onDial(float cx, float cy, float r, float degrees)
+{
+    const float a = juce::degreesToRadians(degrees);
+    return {cx + r * std::sin(a), cy - r * std::cos(a)};
+}
+} // namespace
+
+PoolInput readPoolInput(const WindowSurface::Readings& now, const OrvoKestilProcessor& processor)
+{
+    PoolInput in;
+    for (int i = 0; i < kNumLines; ++i)
+    {
+        const auto& reading = now.lines[(size_t)i];
+        auto& line = in.lines[(size_t)i];
+        line.frequency = reading.frequency;
+        line.peak = reading.peak;
+        line.twinBeat = reading.twinBeat;
+        line.activity = reading.activity;
+        line.strikes = reading.strikes;
+        line.grains = reading.grains;
+        line.on = value(processor, lineParam(i, slot::on));
+        line.level = value(processor, lineParam(i, slot::level));
+        line.pan = value(processor, lineParam(i, slot::pan));
+        line.ratio = value(processor, lineParam(i, slot::ratio));
+        line.lock = value(processor, lineParam(i, slot::lock));
+    }
+    in.outputPeak = now.outputPeak;
+    in.move1 = now.move1;
+    in.distance = now.distance;
+    in.tarnish = now.tarnish;
+    in.subPeak = now.subPeak;
+    in.airPeak = now.airPeak;
+    in.ratioSet = value(processor, pid::ratioSet);
+    in.still = now.stillOn;
+    return in;
+}
+
+Pool::Pool(OrvoKestilProcessor& p) : processor(p), surface(p), sim(std::make_unique<PoolSim>())
+{
+    setTooltip("THE POOL: click to strike it (the rim strikes harder than the centre; left / right pans). "
+               "Drag to STIR: it moves SPREAD and DISTANCE (choose what on the MOVE page). "
+               "Let go and it stays; UNDO takes it back.");
+    setMouseCursor(juce::MouseCursor::CrosshairCursor);
+    setOpaque(false);
+    matchSkin();
+    startTimer(frameMs);
+}
+
+Pool::~Pool()
+{
+    if (dragging)
+        endStir();
+}
+
+int Pool::stirParameter(float targetChoice) noexcept
+{
+    // SPREAD, BEAT, DENSITY, TARNISH, DISTANCE, ROOT: the order of the STIR target list.
+    static constexpr int targets[] = {pid::spread,      pid::surfBeat,     pid::surfDensity,
+                                      pid::surfTarnish, pid::surfDistance, pid::root};
+    const int choice = asIndex(targetChoice);
+    return choice >= 0 && choice < (int)std::size(targets) ? targets[choice] : (int)pid::spread;
+}
+
+void Pool::matchSkin()
+{
+    const int skin = (int)currentSkin();
+    if (skin == shownSkin)
+        return;
+    shownSkin = skin;
+    const Palette& pal = palette();
+    PoolColours c;
+    for (int i = 0; i < kNumLines; ++i)
+        c.lines[(size_t)i] = fractions(lineColour(i));
+    c.well = fractions(pal[3]);
+    c.text = fractions(pal[8]);
+    c.accent = fractions(pal[9]);
+    c.glow = pal.glow;
+    sim->setColours(c);
+}
+
+void Pool::advance()
+{
+    matchSkin();
+    readings = surface.read();
+    lastInput = readPoolInput(readings, processor);
+    sim->step(lastInput);
+    sim->render(lastInput);
+    everStepped = true;
+
+    juce::Image::BitmapData bits(picture, juce::Image::BitmapData::writeOnly);
+    // JUCE keeps ARGB images premultiplied, one 32-bit word per pixel in native order: the
+    // simulation's layout, so rows copy straight across.
+    for (int r = 0; r < PoolSim::size; ++r)
+        std::memcpy(bits.getLinePointer(r), sim->image() + r * PoolSim::size,
+                    sizeof(uint32_t) * PoolSim::size);
+}
+
+void Pool::timerCallback()
+{
+    if (!isShowing())
+        return; // hidden, nothing moves: the water waits where it was
+    advance();
+    repaint();
+}
+
+void Pool::visibilityChanged()
+{
+    if (!isTimerRunning())
+        startTimer(frameMs);
+}
+
+void Pool::paint(juce::Graphics& g)
+{
+    if (!isShowing())
+    {
+        // A picture taken before the first tick (a snapshot of a hidden page) still shows water.
+        if (!everStepped)
+        {
+            const PoolInput in = readPoolInput(surface.read(), processor);
+            for (int i = 0; i < 119; ++i)
+                sim->step(in);
+        }
+        advance();
+    }
+
+    const Palette& pal = palette();
+    const PoolDisc d = disc();
+    const float D = d.diameter(), B = d.radius();
+    const float cx = d.centreX(), cy = d.centreY();
+    const float level = std::min(sim->level(), 1.0f);
+    const float slowGlow = 0.5f + 0.5f * std::sin(sim->slowPhase());
+
+    // Halo: the accent breathing just outside the rim with the output level.
+    {
+        const float outer = B + 16.0f;
+        juce::ColourGradient halo(pal[9].withAlpha(0.0f), cx, cy, pal[9].withAlpha(0.0f), cx + outer, cy,
+                                  true);
+        halo.addColour(juce::jlimit(0.0, 1.0, (double)(B / outer)),
+                       pal[9].withAlpha(juce::jlimit(0.0f, 1.0f, 0.1f * level + 0.04f + 0.05f * slowGlow)));
+        g.setGradientFill(halo);
+        g.fillEllipse(cx - outer, cy - outer, 2.0f * outer, 2.0f * outer);
+    }
+
+    // Basin: a lit edge from the top-left, the well inside it.
+    const juce::Rectangle<float> square(cx - B, cy - B, D, D);
+    {
+        juce::ColourGradient basin(pal[5].brighter(0.35f), square.getX(), square.getY(), pal[3],
+                                   square.getRight(), square.getBottom(), false);
+        g.setGradientFill(basin);
+        g.fillEllipse(square.expanded(8.0f));
+        g.setColour(pal[3]);
+        g.fillEllipse(square.expanded(2.0f));
+    }
+
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    g.drawImage(picture, square, juce::RectanglePlacement::stretchToFit);
+
+    g.setColour(pal[9].withAlpha(0.08f + 0.16f * level));
+    g.drawEllipse(square.reduced(0.5f), 1.0f);
+
+    // Strike rings spread from where each strike landed, fading as they go.
+    {
+        juce::Graphics::ScopedSaveState clip(g);
+        juce::Path inside;
+        inside.addEllipse(square);
+        g.reduceClipRegion(inside);
+        for (const auto& s : sim->strikeRipples())
+        {
+            if (!(s.age < 0.9f))
+                continue;
+            const float u = s.age / 0.9f;
+            const float k = (1.0f - u) * (1.0f - u) * s.strength;
+            const float r = (0.75f * std::sqrt(u) + 0.04f) * B;
+            const juce::Rectangle<float> ring(cx + s.x * B - r, cy + s.y * B - r, 2.0f * r, 2.0f * r);
+            const juce::Colour c = lineColour(s.line);
+            const float thin = 1.0f - 0.5f * u;
+            g.setColour(c.withAlpha(0.08f * k));
+            g.drawEllipse(ring, 14.0f * thin);
+            g.setColour(c.withAlpha(0.15f * k));
+            g.drawEllipse(ring, 7.0f * thin);
+            g.setColour(c.withAlpha(0.25f * k));
+            g.drawEllipse(ring, 3.0f * thin);
+            g.setColour(foam.withAlpha(0.3f * k));
+            g.drawEllipse(ring, 0.8f);
+        }
+    }
+
+    for (const auto& grain : sim->grainRipples())
+    {
+        if (!(grain.age < 0.7f))
+            continue;
+        const float v = 1.0f - grain.age / 0.7f;
+        const float gx = cx + grain.x * B, gy = cy + grain.y * B;
+        g.setColour(lineColour(grain.line).withAlpha(0.4f * v));
+        g.fillEllipse(gx - 4.0f, gy - 4.0f, 8.0f, 8.0f);
+        g.setColour(foam.withAlpha(0.95f * v));
+        g.fillEllipse(gx - 1.3f, gy - 1.3f, 2.6f, 2.6f);
+    }
+
+    paintRimLetters(g, d, lastInput);
+    paintCaption(g);
+}
+
+void Pool::paintRimLetters(juce::Graphics& g, const PoolDisc& d, const PoolInput& in)
+{
+    const Palette& pal = palette();
+    const float B = d.radius(), cx = d.centreX(), cy = d.centreY();
+    g.setFont(heading(11.0f));
+    for (int k = 0; k < kNumLines; ++k)
+    {
+        const auto& line = in.lines[(size_t)k];
+        const bool on = isOn(line.on);
+        const float z = juce::jlimit(0.0f, 1.0f, std::max(sim->lineLevel(k), 0.6f * line.activity));
+        const juce::Colour lc = lineColour(k);
+        const float degrees = 60.0f * (float)k;
+
+        const auto letterAt = onDial(cx, cy, B + 20.0f, degrees);
+        g.setColour(on ? pal[7].interpolatedWith(lc, std::max(z, 0.35f)) : pal[6]);
+        g.drawText(juce::String::charToString((juce::juce_wchar)('A' + k)),
+                   juce::Rectangle<float>(24.0f, 16.0f).withCentre(letterAt), juce::Justification::centred,
+                   false);
+
+        const auto dotAt = onDial(cx, cy, B + 5.0f, degrees);
+        if (on)
+        {
+            if (z > 0.05f)
+            {
+                g.setColour(lc.withAlpha(0.3f * z));
+                g.fillEllipse(juce::Rectangle<float>(12.0f, 12.0f).withCentre(dotAt));
+            }
+            g.setColour(lc.withAlpha(0.35f + 0.65f * z));
+        }
+        else
+        {
+            g.setColour(pal[6]);
+        }
+        g.fillEllipse(juce::Rectangle<float>(4.5f, 4.5f).withCentre(dotAt));
+    }
+}
+
+void Pool::paintCaption(juce::Graphics& g)
+{
+    const auto& sets = getParamSpec(pid::ratioSet).choices;
+    const int set = juce::jlimit(0, juce::jmax(0, sets.size() - 1), asIndex(lastInput.ratioSet));
+    const float root = readings.rootHz;
+    juce::String text = sets[set] + "  |  ROOT " + juce::String(root, root < 100.0f ? 1 : 0) + " Hz";
+    if (lastInput.still)
+        text << "  |  STILL";
+
+    const int band = std::min(getHeight(), 14);
+    g.setFont(font(12.0f));
+    g.setColour(palette()[7]);
+    g.drawText(text, juce::Rectangle<int>(0, getHeight() - band, getWidth(), band),
+               juce::Justification::centred, false);
+}
+
+void Pool::mouseMove(const juce::MouseEvent& e)
+{
+    const PoolDisc d = disc();
+    if (d.distance(e.position.x, e.position.y) < 0.97f && e.position.getDistanceFrom(lastRipple) > 4.0f)
+    {
+        sim->drop(d.poolX(e.position.x), d.poolY(e.position.y), 0.12f, 0.025f, -1);
+        lastRipple = e.position;
+    }
+}
+
+void Pool::mouseDown(const juce::MouseEvent& e)
+{
+    if (isPopupClick(e))
+        return;
+    pressPoint = e.position;
+    dragging = false;
+    const PoolDisc d = disc();
+    const float distance = d.distance(e.position.x, e.position.y);
+    const float velocity = poolStrikeVelocity(distance);
+    if (velocity < 0.0f)
+        return;
+    surface.strikePool(velocity);
+    sim->drop(d.poolX(e.position.x), d.poolY(e.position.y), 0.9f + 1.1f * std::min(distance, 1.0f), 0.045f,
+              -1);
+}
+
+void Pool::beginStir()
+{
+    dragging = true;
+    stirring[0] = processor.params[(size_t)stirParameter(value(processor, pid::stirX))];
+    stirring[1] = processor.params[(size_t)stirParameter(value(processor, pid::stirY))];
+    // Both axes may name one target: it is then one gesture, and the vertical position wins.
+    if (stirring[0] != nullptr)
+        stirring[0]->beginChangeGesture();
+    if (stirring[1] != nullptr && stirring[1] != stirring[0])
+        stirring[1]->beginChangeGesture();
+}
+
+void Pool::endStir()
+{
+    if (stirring[0] != nullptr)
+        stirring[0]->endChangeGesture();
+    if (stirring[1] != nullptr && stirring[1] != stirring[0])
+        stirring[1]->endChangeGesture();
+    stirring[0] = stirring[1] = nullptr;
+    dragging = false;
+}
+
+void Pool::mouseDrag(const juce::MouseEvent& e)
+{
+    if (isPopupClick(e))
+        return;
+    if (!dragging)
+    {
+        if (e.position.getDistanceFrom(pressPoint) < 5.0f)
+            return;
+        beginStir();
+    }
+
+    const PoolDisc d = disc();
+    if (stirring[0] != nullptr)
+        stirring[0]->setValueNotifyingHost(d.stirX(e.position.x));
+    if (stirring[1] != nullptr)
+        stirring[1]->setValueNotifyingHost(d.stirY(e.position.y));
+
+    if (d.distance(e.position.x, e.position.y) < 0.97f && e.position.getDistanceFrom(lastRipple) > 3.0f)
+    {
+        sim->drop(d.poolX(e.position.x), d.poolY(e.position.y), 0.45f, 0.035f, -1);
+        lastRipple = e.position;
+    }
+}
+
+void Pool::mouseUp(const juce::MouseEvent&)
+{
+    if (dragging)
+        endStir();
+}
+
+} // namespace orvo::kestil::ui
