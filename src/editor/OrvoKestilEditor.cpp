@@ -6,6 +6,7 @@
 #include "editor/pages/MotionPage.h"
 #include "editor/pages/PoolPage.h"
 #include "editor/pages/SpacePage.h"
+#include "editor/pool/Pool.h"
 #include "processor/EditorSettings.h"
 #include "processor/OrvoKestilProcessor.h"
 #include "sound/FactoryBank.h"
@@ -170,6 +171,7 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
                                               pages[1]->showLine(line);
                                               showPage(1);
                                           });
+    static_cast<PoolPage&>(*pages[0]).setPoolView(std::make_unique<Pool>(processor));
     pages[1] = std::make_unique<LinePage>(processor);
     pages[2] = std::make_unique<FieldPage>(processor);
     pages[3] = std::make_unique<MotionPage>(processor);
