@@ -14,7 +14,8 @@ juce::NormalisableRange<float> makeRange(const ParamSpec& s)
 {
     juce::NormalisableRange<float> range(s.minValue, s.maxValue);
     if (s.minValue < s.centre && s.centre < s.maxValue)
-        range.skew = (float)(std::log(0.5) / std::log((double)(s.centre - s.minValue) / (s.maxValue - s.minValue)));
+        range.skew =
+            (float)(std::log(0.5) / std::log((double)(s.centre - s.minValue) / (s.maxValue - s.minValue)));
     return range;
 }
 
@@ -25,9 +26,9 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(int index)
     switch (s.kind)
     {
     case ParamKind::Int:
-        return std::make_unique<juce::AudioParameterInt>(pid, s.name, (int)s.minValue, (int)s.maxValue,
-                                                         (int)s.defaultValue,
-                                                         juce::AudioParameterIntAttributes().withLabel(s.unit));
+        return std::make_unique<juce::AudioParameterInt>(
+            pid, s.name, (int)s.minValue, (int)s.maxValue, (int)s.defaultValue,
+            juce::AudioParameterIntAttributes().withLabel(s.unit));
     case ParamKind::Bool:
         return std::make_unique<juce::AudioParameterBool>(pid, s.name, s.defaultValue >= 0.5f);
     case ParamKind::Choice:
@@ -48,7 +49,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(int index)
 class NameSwap : public juce::UndoableAction
 {
 public:
-    NameSwap(OrvoKestilProcessor& p, OrvoKestilProcessor::Material oldOne, OrvoKestilProcessor::Material newOne)
+    NameSwap(OrvoKestilProcessor& p, OrvoKestilProcessor::Material oldOne,
+             OrvoKestilProcessor::Material newOne)
         : processor(p), oldMaterial(std::move(oldOne)), newMaterial(std::move(newOne))
     {
     }
@@ -84,6 +86,31 @@ private:
     OrvoKestilProcessor::Material oldMaterial, newMaterial;
     bool firstPerform = true;
 };
+
+/** Brackets the values of a whole-sound step. Undo runs a transaction backwards and redo forwards, so
+    with one at each end the first action of either announces the change before any value moves. */
+class SoundChangeMark : public juce::UndoableAction
+{
+public:
+    explicit SoundChangeMark(OrvoKestilProcessor& p) : processor(p) {}
+
+    bool perform() override
+    {
+        processor.announceSoundChange();
+        return true;
+    }
+
+    bool undo() override
+    {
+        processor.announceSoundChange();
+        return true;
+    }
+
+    int getSizeInUnits() override { return 1; }
+
+private:
+    OrvoKestilProcessor& processor;
+};
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout OrvoKestilProcessor::createLayout()
@@ -108,6 +135,7 @@ OrvoKestilProcessor::OrvoKestilProcessor()
     values = getDefaultValues();
     engine.values = values;
     chunkMidi.ensureSize(4096);
+    soundChange.prepare(sampleRate, chunkSize);
     midiMap = std::make_unique<orvo::MidiMap>(
         std::vector<juce::RangedAudioParameter*>(params.begin(), params.end()), orvo::getUserMusicFolder());
     midiMap->loadDefault();
@@ -150,10 +178,15 @@ const juce::String OrvoKestilProcessor::getProgramName(int index)
     return bank[(size_t)index].name;
 }
 
-void OrvoKestilProcessor::takeSnapshot() noexcept
+void OrvoKestilProcessor::readSnapshot() noexcept
 {
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = rawValues[i]->load(std::memory_order_relaxed);
+}
+
+void OrvoKestilProcessor::takeSnapshot() noexcept
+{
+    readSnapshot();
     engine.values = values;
 }
 
@@ -167,13 +200,23 @@ void OrvoKestilProcessor::prepareToPlay(double newSampleRate, int samplesPerBloc
     setLatencySamples(engine.getLatencySamples());
     keyboardState.reset();
     chunkMidi.ensureSize(4096);
+    soundChange.prepare(sampleRate, chunkSize);
+}
+
+void OrvoKestilProcessor::takeNewSound() noexcept
+{
+    engine.values = values;
+    engine.takeNewSound();
 }
 
 void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    takeSnapshot();
+    // During a whole-sound change the engine keeps the values it had until the output is silent.
+    readSnapshot();
+    if (soundChange.admitSnapshot())
+        engine.values = values;
 
     const int numSamples = buffer.getNumSamples();
     midiMap->handleMidi(midi);
@@ -199,13 +242,17 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
         const double secondsPerBeat = transport.bpm > 20.0 ? 60.0 / transport.bpm : 3.0;
         const double hostRate = getSampleRate() > 0.0 ? getSampleRate() : sampleRate;
         auto* const* channels = buffer.getArrayOfWritePointers();
-        for (int offset = 0; offset < numSamples; offset += chunkSize)
+        for (int offset = 0, n = 0; offset < numSamples; offset += n)
         {
-            const int n = std::min(chunkSize, numSamples - offset);
+            n = std::min(chunkSize, numSamples - offset);
+            if (soundChange.isFadingOut())
+                n = std::min(n, SoundChangeFade::pieceLength);
             juce::AudioBuffer<float> view(channels, 2, offset, n);
             if (offset == 0 && n == numSamples)
             {
                 engine.process(view, midi, transport);
+                if (soundChange.apply(channels[0], channels[1], n))
+                    takeNewSound();
                 break;
             }
             chunkMidi.clear();
@@ -218,6 +265,8 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
                     chunkMidi.addEvent(meta.data, meta.numBytes, position - offset);
             }
             engine.process(view, chunkMidi, transport);
+            if (soundChange.apply(channels[0] + offset, channels[1] + offset, n))
+                takeNewSound();
             transport.ppqPosition += n / (hostRate * secondsPerBeat);
         }
     }
@@ -229,6 +278,11 @@ void OrvoKestilProcessor::timerCallback()
 {
     if (!juce::MessageManager::existsAndIsCurrentThread())
         return;
+    runTimerWork();
+}
+
+void OrvoKestilProcessor::runTimerWork()
+{
     runMidi();
     pushStepLocks();
 }
@@ -251,11 +305,18 @@ void OrvoKestilProcessor::setValues(const ValueSet& newValues, const juce::Strin
 {
     undoManager.beginNewTransaction(label);
     const auto current = getCurrentValues();
+    const auto differs = [&](int i)
+    { return i != pid::hush && std::abs(newValues[(size_t)i] - current[(size_t)i]) > 0.000001f; };
+    bool any = false;
+    for (int i = 0; i < kNumParams && !any; ++i)
+        any = differs(i);
+    if (!any)
+        return;
+
+    undoManager.perform(new SoundChangeMark(*this));
     for (int i = 0; i < kNumParams; ++i)
     {
-        if (i == pid::hush)
-            continue;
-        if (std::abs(newValues[(size_t)i] - current[(size_t)i]) > 0.000001f)
+        if (differs(i))
         {
             auto* p = params[(size_t)i];
             p->beginChangeGesture();
@@ -263,6 +324,7 @@ void OrvoKestilProcessor::setValues(const ValueSet& newValues, const juce::Strin
             p->endChangeGesture();
         }
     }
+    undoManager.perform(new SoundChangeMark(*this));
 }
 
 void OrvoKestilProcessor::addMaterialStep(const Material& old)

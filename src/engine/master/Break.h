@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SmoothedGain.h"
 #include "engine/master/StageSetup.h"
 
 #include <juce_core/juce_core.h>
@@ -45,7 +46,7 @@ public:
 
     void process(const Buses& buses, const Settings& settings) noexcept;
 
-    float getMix() const noexcept { return mix; }
+    float getMix() const noexcept { return mix.getCurrent(); }
     bool isStuttering() const noexcept { return stutterLeft > 0; }
 
 private:
@@ -74,7 +75,8 @@ private:
     juce::int64 lastBeat = -1;
     juce::Random rng{seed};
     Channel channels[2];
-    float mix = 0.0f;
+    SmoothedGain mix; // the wet share, gliding per sample
+    std::vector<float> mixRamp;
     std::vector<float> clean[2];
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SmoothedGain.h"
 #include "engine/master/StageSetup.h"
 
 namespace orvo::kestil
@@ -17,6 +18,9 @@ public:
 
 private:
     float pole = 0.0f;
+    // WIDTH and VOLUME glide per sample; the first block after a reset takes them as they are.
+    SmoothedGain widthGain, volumeGain;
+    bool primed = false;
     float dcIn[2] = {0.0f, 0.0f};
     float dcOut[2] = {0.0f, 0.0f};
 };
