@@ -29,23 +29,40 @@ public:
     }
 
     /** Jumps to `value` with nothing left to glide: for a fresh start, never while sound plays. */
-    void reset(float value) noexcept { target = first = second = current = value; }
-
-    void setTarget(float value) noexcept { target = value; }
-    float getTarget() const noexcept { return target; }
-    float getCurrent() const noexcept { return current; }
-    bool isSettled() const noexcept { return current == target && first == target && second == target; }
-
-    /** The next sample's gain. */
-    float next() noexcept
+    void reset(float value) noexcept
     {
-        first += (target - first) * coefficient;
-        second += (first - second) * coefficient;
-        current += (second - current) * coefficient;
-        return current;
+        target = value;
+        first = second = third = 0.0f;
     }
 
-    /** Writes the next `count` gains into `out`; lands on the target once the rest is below a millionth. */
+    void setTarget(float value) noexcept
+    {
+        // The poles keep their distance to the target, not their value: a pole that crept toward
+        // the target in plain floats would stall a few millionths short of it and never land.
+        const float shift = target - value;
+        if (shift == 0.0f)
+            return;
+        first += shift;
+        second += shift;
+        third += shift;
+        target = value;
+    }
+
+    float getTarget() const noexcept { return target; }
+    float getCurrent() const noexcept { return target + third; }
+    bool isSettled() const noexcept { return first == 0.0f && second == 0.0f && third == 0.0f; }
+
+    /** The next sample's gain. Call land() now and then (fill and apply do). */
+    float next() noexcept
+    {
+        const float c = coefficient;
+        first -= first * c;
+        second += (first - second) * c;
+        third += (second - third) * c;
+        return target + third;
+    }
+
+    /** Writes the next `count` gains into `out`. */
     void fill(float* out, int count) noexcept
     {
         if (isSettled())
@@ -55,17 +72,17 @@ public:
             return;
         }
         const float t = target, c = coefficient;
-        float a = first, b = second, d = current;
+        float a = first, b = second, d = third;
         for (int i = 0; i < count; ++i)
         {
-            a += (t - a) * c;
+            a -= a * c;
             b += (a - b) * c;
             d += (b - d) * c;
-            out[i] = d;
+            out[i] = t + d;
         }
         first = a;
         second = b;
-        current = d;
+        third = d;
         land();
     }
 
@@ -80,34 +97,34 @@ public:
             return;
         }
         const float t = target, c = coefficient;
-        float a = first, b = second, d = current;
+        float a = first, b = second, d = third;
         for (int i = 0; i < count; ++i)
         {
-            a += (t - a) * c;
+            a -= a * c;
             b += (a - b) * c;
             d += (b - d) * c;
-            data[i] *= d;
+            data[i] *= t + d;
         }
         first = a;
         second = b;
-        current = d;
+        third = d;
         land();
     }
 
     /** Lands on the target once every pole is within a millionth of it: a step far below hearing. */
     void land() noexcept
     {
-        if (std::abs(target - current) < 1.0e-6f && std::abs(target - second) < 1.0e-6f &&
-            std::abs(target - first) < 1.0e-6f)
-            first = second = current = target;
+        if (std::abs(first) < 1.0e-6f && std::abs(second) < 1.0e-6f && std::abs(third) < 1.0e-6f)
+            first = second = third = 0.0f;
     }
 
 private:
     float coefficient = 1.0f;
     float target = 0.0f;
+    // Each pole's distance from the target.
     float first = 0.0f;
     float second = 0.0f;
-    float current = 0.0f;
+    float third = 0.0f;
 };
 
 } // namespace orvo::kestil

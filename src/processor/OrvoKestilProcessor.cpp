@@ -245,7 +245,7 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
         for (int offset = 0, n = 0; offset < numSamples; offset += n)
         {
             n = std::min(chunkSize, numSamples - offset);
-            if (soundChange.isFadingOut())
+            if (soundChange.isChanging())
                 n = std::min(n, SoundChangeFade::pieceLength);
             juce::AudioBuffer<float> view(channels, 2, offset, n);
             if (offset == 0 && n == numSamples)

@@ -28,6 +28,9 @@ public:
     static constexpr double inTimeConstant = 0.002;
     /** While fading out the block is rendered in pieces this long, so the swap lands close to silence. */
     static constexpr int pieceLength = 32;
+    /** Silence kept after the swap: what jumps in the engine as the new values arrive (sources
+        switching, lines restarting) happens while nothing is heard. */
+    static constexpr double holdSeconds = 0.01;
 
     /** Message thread, before any value of the change is written. */
     void announce() noexcept { requests.fetch_add(1, std::memory_order_seq_cst); }
@@ -40,6 +43,8 @@ public:
         gain.prepare(rate, inTimeConstant);
         gain.reset(1.0f);
         fadingOut = false;
+        holdLeft = 0;
+        holdLength = (int)(holdSeconds * rate);
         seen = requests.load(std::memory_order_acquire);
     }
 
@@ -61,12 +66,23 @@ public:
         return !fadingOut;
     }
 
-    bool isFadingOut() const noexcept { return fadingOut; }
+    /** True from the announcement until the fade back in has started. */
+    bool isChanging() const noexcept { return fadingOut || holdLeft > 0; }
 
     /** Scales a rendered piece. Returns true when the fade-out has just landed: the caller takes the
         waiting snapshot now, and the next piece starts the fade back in. */
     bool apply(float* left, float* right, int count) noexcept
     {
+        if (holdLeft > 0)
+        {
+            const int quiet = std::min(count, holdLeft);
+            std::fill(left, left + quiet, 0.0f);
+            std::fill(right, right + quiet, 0.0f);
+            holdLeft -= quiet;
+            left += quiet;
+            right += quiet;
+            count -= quiet;
+        }
         if (gain.isSettled() && gain.getTarget() == 1.0f)
             return false;
         for (int done = 0; done < count;)
@@ -83,6 +99,7 @@ public:
         if (fadingOut && gain.isSettled())
         {
             fadingOut = false;
+            holdLeft = holdLength;
             gain.prepare(rate, inTimeConstant);
             gain.setTarget(1.0f);
             return true;
@@ -94,6 +111,8 @@ private:
     std::atomic<uint32_t> requests{0};
     uint32_t seen = 0;
     bool fadingOut = false;
+    int holdLeft = 0;
+    int holdLength = 0;
     double rate = 44100.0;
     SmoothedGain gain;
     std::vector<float> gains;

@@ -67,7 +67,7 @@ void MasterChain::prepare(const StageSpec& s)
     limiter.prepare(setup.sampleRate);
     for (auto* level : {&echoMix, &spaceMix, &spaceWet})
         level->prepare(setup.sampleRate, wetTimeConstant);
-    for (auto* fade : {&echoKindFade, &spaceKindFade})
+    for (auto* fade : {&echoKindFade, &spaceKindFade, &spaceFeed})
         fade->prepare(setup.sampleRate, kindFadeTimeConstant);
     for (auto* gains : {&echoGain, &spaceGain, &spaceWetGain, &kindGain})
         gains->assign((size_t)setup.maxBlock, 0.0f);
@@ -87,11 +87,12 @@ void MasterChain::reset()
     limiter.reset();
     for (auto* level : {&echoMix, &spaceMix, &spaceWet})
         level->reset(0.0f);
-    for (auto* fade : {&echoKindFade, &spaceKindFade})
+    for (auto* fade : {&echoKindFade, &spaceKindFade, &spaceFeed})
         fade->reset(1.0f);
-    echoKind = Echo::tape;
-    spaceKind = orvo::SpaceReverb::hall;
-    space.setKind(spaceKind);
+    // Cleared stages take the first kind they are given at once.
+    echoKind = spaceKind = -1;
+    // A fresh stage holds nothing stale, so its first run needs no fade.
+    echoWasRunning = spaceWasRunning = true;
     ceilingActivity = 0.0f;
 }
 
@@ -157,7 +158,7 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
         auto settings = echoSettings(v, block.tempo);
         const bool running = echoMix.getCurrent() > 0.0001f || echoTarget > 0.0001f;
         if (settings.kind != echoKind &&
-            (!running || (echoKindFade.isSettled() && echoKindFade.getTarget() == 0.0f)))
+            (echoKind < 0 || !running || (echoKindFade.isSettled() && echoKindFade.getTarget() == 0.0f)))
         {
             echoKind = settings.kind;
             echoKindFade.setTarget(1.0f);
@@ -167,6 +168,14 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
             echoKindFade.setTarget(0.0f);
         }
         settings.kind = echoKind;
+        // Lines that rested hold what they had when they stopped: coming back, the writing starts
+        // again through the fade instead of on a step against the old contents.
+        if (running && !echoWasRunning)
+        {
+            echoKindFade.reset(0.0f);
+            echoKindFade.setTarget(1.0f);
+        }
+        echoWasRunning = running;
         if (running)
         {
             // The input fades with the output, so lines cleared for a new kind fill up smoothly
@@ -197,7 +206,7 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
         spaceWet.setTarget(settings.wetGain);
         const bool running = spaceWet.getCurrent() > 0.0001f || settings.wetGain > 0.0001f || settings.still;
         if (settings.kind != spaceKind &&
-            (!running || (spaceKindFade.isSettled() && spaceKindFade.getTarget() == 0.0f)))
+            (spaceKind < 0 || !running || (spaceKindFade.isSettled() && spaceKindFade.getTarget() == 0.0f)))
         {
             spaceKind = settings.kind;
             space.setKind(spaceKind);
@@ -208,6 +217,13 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
             spaceKindFade.setTarget(0.0f);
         }
         settings.kind = spaceKind;
+        // A room coming back from rest is fed through the fade, as after a new kind.
+        if (running && !spaceWasRunning)
+        {
+            spaceKindFade.reset(0.0f);
+            spaceKindFade.setTarget(1.0f);
+        }
+        spaceWasRunning = running;
         if (running)
         {
             // As for the echo: a cleared room is filled through a fade, not from a step.
@@ -222,6 +238,18 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
                     spaceIn[0][i] *= kindGain[(size_t)i];
                     spaceIn[1][i] *= kindGain[(size_t)i];
                 }
+            // A room left resting on a live input would splice the old input to the new one when it
+            // comes back, and the splice would ring through the room at full level.
+            spaceFeed.setTarget(settings.wetGain > 0.0001f ? 1.0f : 0.0f);
+            if (!spaceFeed.isSettled() || spaceFeed.getTarget() == 0.0f)
+            {
+                spaceFeed.fill(kindGain.data(), n);
+                for (int i = 0; i < n; ++i)
+                {
+                    spaceIn[0][i] *= kindGain[(size_t)i];
+                    spaceIn[1][i] *= kindGain[(size_t)i];
+                }
+            }
             settings.wetPerSample = spaceWetGain.data();
             space.process(spaceIn[0], spaceIn[1], outL, outR, n, settings);
         }

@@ -72,9 +72,11 @@ private:
     // Wet levels as they duck the dry, the room's wet gain (held up by STILL), and the fades that
     // take a wet path out before its kind changes and the stage is cleared.
     SmoothedGain echoMix, spaceMix, spaceWet, echoKindFade, spaceKindFade;
+    SmoothedGain spaceFeed; // the room's input closes as it goes to rest, so it rests on silence
     std::vector<float> echoGain, spaceGain, spaceWetGain, kindGain;
-    int echoKind = 0;
-    int spaceKind = 0;
+    int echoKind = -1; // -1 until the first block after a reset
+    int spaceKind = -1;
+    bool echoWasRunning = false, spaceWasRunning = false;
     float ceilingActivity = 0.0f;
     Break breakStage;
     Tarnish tarnishStage;

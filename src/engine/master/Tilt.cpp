@@ -24,6 +24,9 @@ void Tilt::reset() noexcept
 
 void Tilt::process(float* left, float* right, int numSamples, float tilt) noexcept
 {
+    // A tilt within a thousandth of flat is flat: the stage rests there and leaves the sound alone.
+    if (std::abs(tilt) <= 0.001f)
+        tilt = 0.0f;
     amount.setTarget(tilt);
     if (!primed)
     {
