@@ -64,7 +64,7 @@ public:
     int getSpaceKind() const noexcept { return spaceKind; }
 
     /** Each pole of the wet levels' glide, and of the fade around a change of kind. */
-    static constexpr double wetTimeConstant = 0.005;
+    static constexpr double wetTimeConstant = 0.008;
     static constexpr double kindFadeTimeConstant = 0.002;
 
 private:
