@@ -18,5 +18,4 @@ set(KESTIL_JUCE_DEFINITIONS
     JUCE_VST3_CAN_REPLACE_VST2=0)
 
 # Warnings for our own sources only: JUCE's module sources are compiled with their own flags.
-set(KESTIL_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wunused -Woverloaded-virtual
-    -Wconversion -Wsign-conversion -Wno-sign-conversion -Wno-conversion)
+set(KESTIL_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wunused -Woverloaded-virtual)

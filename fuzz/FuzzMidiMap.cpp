@@ -21,6 +21,15 @@ void writeSeeds(const juce::File& dir)
     map.links[(size_t)orvo::MidiMap::slotOf(16, 127)].store(1 + orvo::MidiMap::actionTarget + 2);
     map.links[(size_t)orvo::MidiMap::slotOf(10, 64)].store(1 + orvo::MidiMap::actionTarget);
     save("links");
+    // As large as a map gets: every controller of every channel learned.
+    for (int slot = 0; slot < orvo::MidiMap::numSlots; ++slot)
+    {
+        const int k = slot % (orvo::kestil::kNumParams + orvo::MidiMap::numActions);
+        map.links[(size_t)slot].store(1 + (k < orvo::kestil::kNumParams
+                                               ? k
+                                               : orvo::MidiMap::actionTarget + k - orvo::kestil::kNumParams));
+    }
+    save("full");
 }
 
 void checkLinks(const orvo::MidiMap& map)

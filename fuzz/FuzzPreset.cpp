@@ -32,17 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const auto file = fuzzing::musicFolder().getChildFile("fuzzed.orvokestil");
     file.replaceWithData(data, size);
 
+    // Each loaded preset is one undo step; the history would grow over the whole run and make
+    // later inputs slower than the first.
+    p->undoManager.clearUndoHistory();
     const auto before = p->getCurrentValues();
     const auto nameBefore = p->presetName;
     if (!p->loadUserPreset(file))
     {
+        // Refused whole: nothing changed, so there is nothing new to play either.
         fuzzing::require(p->getCurrentValues() == before, "a refused preset changed the sound");
         fuzzing::require(p->presetName == nameBefore, "a refused preset changed the name");
+        return 0;
     }
-    else
-    {
-        fuzzing::require(p->presetName == "fuzzed", "a loaded preset is not named after its file");
-    }
+    fuzzing::require(p->presetName == "fuzzed", "a loaded preset is not named after its file");
 
     fuzzing::checkValues(*p);
     fuzzing::checkStepLocks(*p);

@@ -1,6 +1,7 @@
 // Host-state blobs: whatever a host (or a damaged project file) hands back must restore cleanly
 // or change nothing, and the instrument must play afterwards.
 #include "FuzzSupport.h"
+#include "processor/SafeXml.h"
 
 #include <cmath>
 #include <cstdio>
@@ -44,6 +45,26 @@ void writeSeeds(const juce::File& dir)
                                  "\"/><LINK channel=\"16\" cc=\"1\" action=\"0\"/></MIDI_MAP>"),
         false);
     save("preset-locks-map", 1);
+
+    // A state as large as the instrument writes: every controller of every channel learned.
+    auto& map = *p->midiMap;
+    for (int slot = 0; slot < orvo::MidiMap::numSlots; ++slot)
+        map.links[(size_t)slot].store(1 + slot % orvo::kestil::kNumParams);
+    save("full-map", 0);
+
+    // The same as bare text, for the dictionary's names to work on; and text nested just past
+    // what is read, so that mutations start at the edge of the depth guard.
+    auto text = [&](const char* name, const juce::String& xml)
+    {
+        juce::MemoryBlock seed;
+        seed.append("\x02", 1);
+        seed.append(xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+        dir.getChildFile(name).replaceWithData(seed.getData(), seed.getSize());
+    };
+    p->loadFactoryPreset(0);
+    text("text", p->makeStateTree().createXml()->toString());
+    text("nested", "<ORVO_KESTIL>" + juce::String::repeatedString("<PARAM>", orvo::maxXmlDepth + 1) +
+                       juce::String::repeatedString("</PARAM>", orvo::maxXmlDepth + 1) + "</ORVO_KESTIL>");
 }
 } // namespace
 
@@ -54,33 +75,47 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // One processor for the whole run: building one costs many times what a restore does. Each
+    // input starts from the same place (the default state restored, the engine prepared afresh),
+    // so that an input that fails here fails the same way when replayed alone. Most inputs are
+    // refused whole and leave that place as it was; only after one that was taken in is it
+    // restored.
     static auto reused = fuzzing::makeProcessor();
+    static const juce::MemoryBlock baseline = []
+    {
+        juce::MemoryBlock blob;
+        reused->getStateInformation(blob);
+        return blob;
+    }();
+    static bool moved = true;
     if (size < 1)
         return 0;
-
-    // First byte: bit 0 restores into a fresh processor, bit 1 frames the rest as text.
-    const uint8_t mode = data[0];
-    std::unique_ptr<OrvoKestilProcessor> fresh;
-    if (mode & 1)
-        fresh = fuzzing::makeProcessor();
-    auto& p = fresh != nullptr ? *fresh : *reused;
-
-    if (mode & 2)
+    auto& p = *reused;
+    if (moved)
     {
-        const auto blob = frame(data + 1, size - 1);
-        p.setStateInformation(blob.getData(), (int)blob.getSize());
+        p.setStateInformation(baseline.getData(), (int)baseline.getSize());
+        p.prepareToPlay(48000.0, 256);
+        moved = false;
     }
-    else
+
+    // First byte: bit 1 frames the rest as text; the other bits are free.
+    const auto blob = (data[0] & 2) != 0 ? frame(data + 1, size - 1) : juce::MemoryBlock(data + 1, size - 1);
+    const auto before = p.getCurrentValues();
+    const bool readable = orvo::parseXmlBlob(blob.getData(), (int)blob.getSize()) != nullptr;
+    p.setStateInformation(blob.getData(), (int)blob.getSize());
+    if (!readable)
     {
-        p.setStateInformation(data + 1, (int)(size - 1));
+        fuzzing::require(p.getCurrentValues() == before, "a refused state changed the sound");
+        return 0;
     }
+    moved = true;
 
     fuzzing::checkValues(p);
     fuzzing::checkStepLocks(p);
     fuzzing::playChord(p);
 
     // What was restored saves and restores to itself: nothing was half taken in.
-    const auto before = p.getCurrentValues();
+    const auto restored = p.getCurrentValues();
     juce::MemoryBlock saved;
     p.getStateInformation(saved);
     p.setStateInformation(saved.getData(), (int)saved.getSize());
@@ -90,9 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Within float rounding: a value goes through the normalised range on each restore.
         const auto& row = orvo::kestil::getParamSpec(i);
         const float slack = 1.0e-5f * (row.maxValue - row.minValue);
-        if (std::abs(after[(size_t)i] - before[(size_t)i]) > slack)
+        if (std::abs(after[(size_t)i] - restored[(size_t)i]) > slack)
         {
-            std::fprintf(stderr, "%s: %.9g then %.9g\n", row.id.toRawUTF8(), (double)before[(size_t)i],
+            std::fprintf(stderr, "%s: %.9g then %.9g\n", row.id.toRawUTF8(), (double)restored[(size_t)i],
                          (double)after[(size_t)i]);
             fuzzing::require(false, "a saved state does not restore to itself");
         }

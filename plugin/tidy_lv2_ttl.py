@@ -9,19 +9,79 @@ them and hosts read the right values:
 - an empty foaf:mbox <> points at the document itself: dropped;
 - the UI lists ui:noUserResize (a feature) as extension data and opts:interface (extension data) as a
   feature: swapped into their places;
-- the presets store the wrapper's "Program" state key, which no file defines: defined in the manifest.
+- the presets store the wrapper's "Program" state key, which no file defines: defined in the manifest;
+- with the parameter table (`kestil-render --list-params`, run here from the renderer given), every parameter gets what
+  hosts read to show and store it: a stable lv2:symbol (its identifier), its unit, and a value type
+  (atom:Bool for a switch, atom:Int for a whole number or a choice). A choice keeps its scale points
+  (its names, which make it a list in a host); a whole number drops them, as it is a count, not a list.
+  lv2:enumeration and lv2:integer are port properties, which a parameter cannot carry and still
+  validate: the value type and the scale points say the same to hosts. The scale points of a
+  whole-number value type are whole numbers;
+- the atom ports hold the messages that report every parameter's value at once (the plug-in tells a
+  host all its values when it starts and after a restore): the wrapper's size leaves no room for the
+  last few of them, so the ports ask for 128 bytes a parameter.
 
-Usage: tidy_lv2_ttl.py BUNDLE_DIR. Running it twice leaves the files as the first run did.
+Usage: tidy_lv2_ttl.py BUNDLE_DIR [KESTIL_RENDER | PARAMS.tsv]. Running it twice leaves the files as the first run did.
 """
 
 import pathlib
 import re
+import subprocess
 import sys
 
 
 def fmt(value):
     text = ("%.6f" % value).rstrip("0").rstrip(".")
     return "0" if text in ("", "-0") else text
+
+
+UNITS = {"s": "units:s", "ms": "units:ms", "Hz": "units:hz", "dB": "units:db", "st": "units:semitone12TET",
+         "ct": "units:cent"}
+RANGES = {"bool": "atom:Bool", "int": "atom:Int", "choice": "atom:Int", "float": "atom:Float"}
+
+
+def read_table(path):
+    """Rows of `kestil-render --list-params` by identifier: (kind, unit). `path` is the listing or the
+    renderer that prints it."""
+    if path.endswith(".tsv"):
+        text = pathlib.Path(path).read_text(encoding="utf-8")
+    else:
+        text = subprocess.run([path, "--list-params"], check=True, capture_output=True, text=True).stdout
+    rows = {}
+    for line in text.splitlines():
+        fields = line.split("\t")
+        if len(fields) >= 9:
+            rows[fields[1]] = (fields[3], fields[8])
+    return rows
+
+
+def describe_parameter(block, rows):
+    m = re.match(r"plug:(\S+)\n", block)
+    if not m or m.group(1) not in rows:
+        return block
+    ident = m.group(1)
+    kind, unit = rows[ident]
+    block = block.replace("\trdfs:range atom:Float ;", "\trdfs:range %s ;" % RANGES.get(kind, "atom:Float"))
+    extra = ""
+    if "\tlv2:symbol " not in block:
+        extra += '\tlv2:symbol "%s" ;\n' % ident
+    if unit in UNITS and "\tunits:unit " not in block:
+        extra += "\tunits:unit %s ;\n" % UNITS[unit]
+    if extra:
+        block = re.sub(r"(\trdfs:label [^\n]*\n)", lambda l: l.group(1) + extra, block, count=1)
+    if kind == "int":
+        block = re.sub(r"\s*;\s*\n\tlv2:scalePoint .*(?= \.$)", "", block, flags=re.S)
+    elif kind in ("choice", "bool"):
+        block = re.sub(r"rdf:value (\S+) ;", lambda v: "rdf:value %d ;" % round(float(v.group(1))), block)
+    return block
+
+
+def size_atom_ports(text):
+    """Room in the atom ports for a report of every parameter's value in one block."""
+    count = len(re.findall(r"\n\ta lv2:Parameter ;", text))
+    wanted = 4096 + 128 * count
+    return re.sub(r"rsz:minimumSize (\d+) ;",
+                  lambda m: "rsz:minimumSize %d ;" % max(int(m.group(1)), wanted), text)
 
 
 def tidy_parameter(block):
@@ -41,16 +101,16 @@ def tidy_parameter(block):
                   block)
 
 
-def tidy_dsp(text):
+def tidy_dsp(text, rows):
     blocks = text.split("\n\n")
     out = []
     for block in blocks:
         if "\n\ta lv2:Parameter ;" in block:
-            block = tidy_parameter(block)
+            block = describe_parameter(tidy_parameter(block), rows)
         block = block.replace("\ta lv2:InstrumentPlugin ;", "\ta lv2:InstrumentPlugin , doap:Project ;")
         block = re.sub(r"\n\t\tfoaf:mbox <> ;", "", block)
         out.append(block)
-    return "\n\n".join(out)
+    return size_atom_ports("\n\n".join(out))
 
 
 def list_items(text, predicate):
@@ -94,11 +154,13 @@ def tidy_manifest(text):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.stderr.write("usage: tidy_lv2_ttl.py BUNDLE_DIR\n")
+    if len(sys.argv) not in (2, 3):
+        sys.stderr.write("usage: tidy_lv2_ttl.py BUNDLE_DIR [KESTIL_RENDER | PARAMS.tsv]\n")
         return 2
     bundle = pathlib.Path(sys.argv[1])
-    for name, tidy in (("dsp.ttl", tidy_dsp), ("ui.ttl", tidy_ui), ("manifest.ttl", tidy_manifest)):
+    rows = read_table(sys.argv[2]) if len(sys.argv) == 3 else {}
+    for name, tidy in (("dsp.ttl", lambda t: tidy_dsp(t, rows)), ("ui.ttl", tidy_ui),
+                       ("manifest.ttl", tidy_manifest)):
         path = bundle / name
         if not path.is_file():
             sys.stderr.write("tidy_lv2_ttl.py: no %s in %s\n" % (name, bundle))

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets in build-fuzz/ (clang, sanitizers) and runs each for a bounded
+# Builds the libFuzzer targets in build-asan/ (clang, sanitizers; shared with scripts/sanitize.sh address) and runs each for a bounded
 # time on a copy of its seed corpus. Fails on any crash, leak, timeout or broken invariant.
 #
 #   scripts/fuzz.sh [seconds per target] [target ...]
 #   KESTIL_FUZZ_SECONDS=30 scripts/fuzz.sh
 #
 # Targets: state preset midimap midi (all by default). Inputs that fail are kept in
-# build-fuzz/findings/<target>/.
+# build-asan/findings/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,19 +15,13 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(state preset midimap midi)
 
-if ! command -v clang++ >/dev/null 2>&1; then
-    echo "fuzz: clang++ is missing (scripts/setup.sh installs it)" >&2
-    exit 1
-fi
-
 jobs=$(nproc 2>/dev/null || echo 2)
 if command -v ccache >/dev/null 2>&1; then
     export CCACHE_BASEDIR="$PWD"
 fi
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTIL_BUILD_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+./scripts/configure-asan.sh
 build_status=0
-timeout "${BUILD_TIMEOUT:-5400}" cmake --build build-fuzz -j"$jobs" --target $(printf 'kestil-fuzz-%s ' "${targets[@]}") ||
+timeout "${BUILD_TIMEOUT:-5400}" cmake --build build-asan -j"$jobs" --target $(printf 'kestil-fuzz-%s ' "${targets[@]}") ||
     build_status=$?
 if [ "$build_status" -eq 124 ]; then
     echo "fuzz: the build did not finish within ${BUILD_TIMEOUT:-5400} s: nothing was fuzzed" >&2
@@ -41,17 +35,22 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 failed=()
 for t in "${targets[@]}"; do
-    work="build-fuzz/run/$t"
-    findings="build-fuzz/findings/$t"
+    work="build-asan/fuzz-run/$t"
+    findings="build-asan/findings/$t"
     rm -rf "$work"
     mkdir -p "$work" "$findings"
     cp fuzz/corpus/"$t"/* "$work"/
-    log="build-fuzz/run/$t.log"
+    log="build-asan/fuzz-run/$t.log"
     echo "fuzz: $t for ${seconds}s"
-    if build-fuzz/fuzz/kestil-fuzz-"$t" "$work" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-        -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1; then
+    # The XML readers get inputs up to a quarter megabyte (deep nesting needs room) and a
+    # dictionary of our element and attribute names; MIDI events stay short.
+    extra=()
+    [ "$t" = midi ] || extra=(-dict=fuzz/kestil-xml.dict -max_len=262144)
+    if build-asan/fuzz/kestil-fuzz-"$t" "$work" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+        "${extra[@]}" -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1; then
         execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-        echo "fuzz: $t passed, ${execs:-?} executions"
+        rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+        echo "fuzz: $t passed, ${execs:-?} executions (${rate:-?} a second)"
     else
         echo "fuzz: $t FAILED (input kept in $findings/)"
         tail -n 60 "$log"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the test binary under a sanitizer and runs it.
-#   scripts/sanitize.sh address   AddressSanitizer + UndefinedBehaviorSanitizer, whole suite (build-asan/)
-#   scripts/sanitize.sh thread    ThreadSanitizer, the concurrency test (build-tsan/)
+#   scripts/sanitize.sh address   AddressSanitizer + UndefinedBehaviorSanitizer, whole suite (build-asan/,
+#                                 clang, shared with the fuzz targets)
+#   scripts/sanitize.sh thread    ThreadSanitizer, the concurrency test alone (build-tsan/)
 # Each stage is bounded: BUILD_TIMEOUT and RUN_TIMEOUT (seconds) override the defaults.
 # Extra arguments go to the test binary (e.g. --gtest_filter=... to narrow the run).
 set -euo pipefail
@@ -13,6 +14,7 @@ kind=${1:-address}
 case "$kind" in
 address)
     dir=build-asan
+    target=kestil-tests
     run_timeout=${RUN_TIMEOUT:-2400}
     # Tests that cannot work under AddressSanitizer; each is named here with its reason.
     #   (none at present)
@@ -25,6 +27,7 @@ address)
     ;;
 thread)
     dir=build-tsan
+    target=kestil-tests-concurrency
     run_timeout=${RUN_TIMEOUT:-900}
     filter='Concurrency.*'
     # Any report fails the run; the suppressions name only JUCE's own code.
@@ -43,10 +46,14 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 start=$(date +%s)
-cmake -S . -B "$dir" -DKESTIL_SANITIZE="$kind" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKESTIL_BUILD_PLUGIN=OFF -DKESTIL_BUILD_BENCH=OFF -DKESTIL_BUILD_TESTS=ON
+if [ "$kind" = address ]; then
+    ./scripts/configure-asan.sh
+else
+    cmake -S . -B "$dir" -DKESTIL_SANITIZE="$kind" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKESTIL_BUILD_PLUGIN=OFF -DKESTIL_BUILD_BENCH=OFF -DKESTIL_BUILD_TESTS=ON
+fi
 build_status=0
-timeout "$build_timeout" cmake --build "$dir" -j"$jobs" --target kestil-tests || build_status=$?
+timeout "$build_timeout" cmake --build "$dir" -j"$jobs" --target "$target" || build_status=$?
 if [ "$build_status" -eq 124 ]; then
     echo "sanitize $kind: the build did not finish within ${build_timeout} s: nothing was tested" >&2
     exit 3
@@ -61,7 +68,7 @@ mkdir -p "$HOME"
 
 status=0
 timeout --signal=TERM --kill-after=30 "$run_timeout" \
-    "$dir/tests/kestil-tests" --gtest_filter="$filter" "$@" || status=$?
+    "$dir/tests/$target" --gtest_filter="$filter" "$@" || status=$?
 echo "sanitize $kind: run took $(($(date +%s) - built)) s, exit status $status"
 [ "$status" -eq 124 ] && echo "sanitize $kind: the run hit its ${run_timeout} s limit" >&2
 exit "$status"

@@ -10,7 +10,9 @@ packages=(
     libxcursor-dev libxext-dev libxcomposite-dev libgl-dev zlib1g-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev lv2-dev sordi
     python3 python3-numpy
+    xvfb xauth
     clang libclang-rt-14-dev
+    xvfb xauth
 )
 
 missing=()

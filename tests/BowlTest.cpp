@@ -63,6 +63,35 @@ struct BowlRig
 };
 } // namespace
 
+namespace
+{
+// The partial ratios of the nine bodies, written out here rather than taken from the table under
+// test.
+const double expectedRatios[9][16] = {
+    {0.5, 1.0, 1.183, 1.506, 2.0, 2.514, 2.662, 3.011, 4.166, 5.433, 6.796, 8.215, 9.65, 11.1, 12.6, 14.2},
+    {1.0, 2.71, 5.15, 8.18, 11.9, 16.2, 21.1, 26.6, 32.6, 39.2, 46.4, 54.1, 62.4, 71.2, 80.6, 90.5},
+    {1.0, 2.32, 4.25, 6.63, 9.38, 12.5, 16.0, 19.8, 24.0, 28.5, 33.3, 38.4, 43.9, 49.6, 55.7, 62.1},
+    {1.0, 2.756, 5.404, 8.933, 13.344, 18.64, 24.81, 31.87, 39.81, 48.62, 58.32, 68.9, 80.36, 92.69, 105.9,
+     120.0},
+    {0.36, 1.0, 1.66, 2.48, 3.46, 4.61, 5.92, 7.4, 9.04, 10.84, 12.8, 14.93, 17.21, 19.66, 22.27, 25.04},
+    {1.0, 2.5, 4.0, 5.0, 6.5, 8.5, 9.0, 10.0, 12.5, 13.0, 16.0, 17.0, 18.5, 20.0, 22.5, 25.0},
+    {1.0, 1.52, 2.0, 2.31, 2.89, 3.2, 3.71, 4.13, 4.58, 5.09, 5.47, 6.02, 6.51, 7.12, 7.67, 8.33},
+    {1.0, 1.593, 2.136, 2.296, 2.653, 2.918, 3.156, 3.501, 3.6, 3.652, 4.06, 4.154, 4.229, 4.601, 4.832,
+     4.903},
+    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+};
+} // namespace
+
+TEST(Bowl, PartialTableHoldsEveryBodysRatios)
+{
+    for (int body = 0; body < 9; ++body)
+        for (int i = 0; i < 16; ++i)
+            EXPECT_DOUBLE_EQ(Bowl::partials(body)[(size_t)i], expectedRatios[body][i])
+                << "body " << body << " partial " << i;
+    // An index past the table reads the harmonic row.
+    EXPECT_DOUBLE_EQ(Bowl::partials(12)[15], 16.0);
+}
+
 TEST(Bowl, RingsAtItsPartialRatios)
 {
     for (int body : {0, 1, 3, 6, 7})
@@ -78,24 +107,24 @@ TEST(Bowl, RingsAtItsPartialRatios)
         rig.render(0.1);
         ASSERT_TRUE(rig.bowl.strike(rig.values, 0, 1.0f));
         rig.render(1.0);
-        if (body == Bowl::gongBody)
+        if (body == bowlbody::gong)
             rig.render(2.0); // let the gong rise to pitch first
 
         const auto out = rig.mid(rig.left.size() - (size_t)(0.7 * sr));
         size_t size = 0;
         const auto mag = magnitudeSpectrum(out, size);
-        const auto& ratios = Bowl::partials(body);
+        const auto& ratios = expectedRatios[body];
         double floorLevel = 0.0;
         for (int i = 0; i < 6; ++i)
         {
             // Halfway (geometrically) between this partial and the next holds no peak.
-            const double next = i < 5 ? ratios[(size_t)i + 1] : ratios[5] * 1.2;
-            floorLevel = std::max(
-                floorLevel, peakNear(mag, size, sr, 200.0 * std::sqrt(ratios[(size_t)i] * next), 0.002));
+            const double next = i < 5 ? ratios[i + 1] : ratios[5] * 1.2;
+            floorLevel =
+                std::max(floorLevel, peakNear(mag, size, sr, 200.0 * std::sqrt(ratios[i] * next), 0.002));
         }
         for (int i = 0; i < 6; ++i)
         {
-            const double hz = 200.0 * ratios[(size_t)i];
+            const double hz = 200.0 * ratios[i];
             EXPECT_NEAR(rig.bowl.getPartialFrequency(i), hz, 1.0e-3 * hz);
             EXPECT_GT(toDb(peakNear(mag, size, sr, hz, 0.003)), toDb(floorLevel) + 20.0) << "partial " << i;
         }
@@ -271,7 +300,7 @@ TEST(Bowl, DoubletBeatsAndSpreadPansAndSpaceSends)
 TEST(Bowl, GongStartsFlatAndRisesToPitch)
 {
     BowlRig rig;
-    rig.values[pid::bowlBody] = (float)Bowl::gongBody;
+    rig.values[pid::bowlBody] = (float)bowlbody::gong;
     rig.render(0.01);
     EXPECT_NEAR(rig.bowl.getPartialFrequency(0), 220.0f, 1.0e-3f);
     rig.bowl.strike(rig.values, 0, 1.0f);
@@ -315,7 +344,7 @@ TEST(Bowl, FieldBodyAndTuningFollowTheRatioSetInTheEngine)
     engine.prepare(sr, 512);
     engine.values[pid::bowlOn] = 1.0f;
     engine.values[pid::bowlModes] = 16.0f;
-    engine.values[pid::bowlBody] = (float)Bowl::fieldBody;
+    engine.values[pid::bowlBody] = (float)bowlbody::field;
     engine.values[pid::bowlTuned] = 1.0f;
     engine.values[pid::bowlRatio] = 3.0f;
     engine.rootHz = 100.0;

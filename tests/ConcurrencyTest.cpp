@@ -3,7 +3,7 @@
 #include "MessagePump.h"
 #include "ProcessorFixture.h"
 
-#include "editor/HelpTexts.h"
+#include "processor/WindowSurface.h"
 #include "sound/FactoryBank.h"
 #include "sound/Randomizer.h"
 #include "sound/ResetParts.h"
@@ -119,7 +119,7 @@ TEST(Concurrency, RenderingSurvivesEveryWholeSoundChangeFromTheMessageThread)
         if (round % 3 == 0)
             p.compareRandom();
 
-        applyReset(p, {resetParts[round % resetParts.size()]}, {}, true);
+        p.resetParts({resetParts[round % resetParts.size()]}, {}, true);
 
         p.setStepLock(round % kNumLines, (round * 5) % KestilEngine::stepsPerRing, round % 25 - 12,
                       (float)(round % 4) / 4.0f);
@@ -134,9 +134,10 @@ TEST(Concurrency, RenderingSurvivesEveryWholeSoundChangeFromTheMessageThread)
         p.engine.wakeRequest.store(true);
         float polled = p.engine.outputPeak.load() + p.engine.rootView.load();
         for (const auto& view : p.engine.lineView)
-            polled += view.frequency.load() + view.level.load() + view.peak.load() + view.activity.load();
+            polled += view.frequency.load() + view.peak.load() + view.activity.load();
         EXPECT_TRUE(std::isfinite(polled));
-        ui::lineWhy(p, round % kNumLines); // reads the published views, as the editor's tooltip does
+        WindowSurface(p).lineWhy(round %
+                                 kNumLines); // reads the published views, as the editor's tooltip does
 
         // The processor's timer and the host-parameter state's flush run here, as between edits.
         p.runMidi();

@@ -1,10 +1,12 @@
 #include "ProcessorFixture.h"
+#include "WrittenTables.h"
 #include "SignalTools.h"
 
 #include "sound/FactoryBank.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -198,6 +200,45 @@ TEST(FactoryBank, TheWrittenPresetsApplyAsGiven)
     EXPECT_EQ(p.presetName, "Struck Field");
 }
 
+// The presets written out in full, every parameter of each: a written value where the preset
+// gives one (the last, where it gives two), otherwise the written default, except that a preset
+// switches on only the lines, sub and echo it names.
+TEST(FactoryBank, TheWrittenPresetsSetEveryParameterAsWritten)
+{
+    const auto table = orvo::kestil::testing::readWrittenTable();
+    const auto presets = orvo::kestil::testing::readWrittenPresets();
+    ASSERT_EQ((int)table.size(), kNumParams);
+    ASSERT_EQ(presets.size(), 3u);
+    for (const auto& preset : presets)
+    {
+        SCOPED_TRACE(preset.name.toStdString());
+        // From the defaults, with every line, the sub and the echo off, then the pairs.
+        std::vector<float> expected;
+        for (const auto& row : table)
+        {
+            const bool switchedOff =
+                row.id.matchesWildcard("?_on", false) || row.id == "sub_on" || row.id == "echo_on";
+            expected.push_back(switchedOff ? 0.0f : row.defaultValue);
+        }
+        for (const auto& pair : preset.pairs)
+        {
+            const auto row =
+                std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.id == pair.first; });
+            ASSERT_NE(row, table.end()) << pair.first;
+            expected[(size_t)row->index] = pair.second;
+        }
+
+        OrvoKestilProcessor p;
+        p.loadFactoryPreset(indexOf(preset.name));
+        const auto v = p.getCurrentValues();
+        for (const auto& row : table)
+            EXPECT_NEAR(v[(size_t)row.index], expected[(size_t)row.index],
+                        1e-5f * std::max(1.0f, row.maxValue - row.minValue))
+                << row.id;
+        EXPECT_EQ(p.presetName, preset.name);
+    }
+}
+
 TEST(FactoryBank, EveryPresetSoundsStaysUnderTheCeilingAndDiffersFromTheOthers)
 {
     const double rate = 48000.0, seconds = 2.5;
@@ -221,7 +262,7 @@ TEST(FactoryBank, EveryPresetSoundsStaysUnderTheCeilingAndDiffersFromTheOthers)
                 sum += (double)x[i] * x[i];
         }
         ASSERT_TRUE(finite);
-        EXPECT_LE(peak, 0.9661);
+        EXPECT_LE(peak, 0.937117 + 1.0e-5); // the limiter's threshold: held by its gain, not the clip
         EXPECT_GT(std::sqrt(sum / (double)twoSeconds), 0.003) << "silent within the first two seconds";
     }
 
@@ -266,5 +307,118 @@ TEST(FactoryBank, NamesThatPromiseAPitchHoldIt)
                     << f << " Hz";
             }
         }
+    }
+}
+
+TEST(FactoryBank, TheBankTextReadsWithoutAProblemAndWritesEachParameterOnce)
+{
+    juce::StringArray problems;
+    const auto parsed = parseFactoryBank(getFactoryBankText(), problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.joinIntoString("\n");
+    ASSERT_EQ(parsed.size(), getFactoryPresets().size());
+
+    for (const auto& preset : getFactoryPresets())
+    {
+        std::set<int> written;
+        for (const auto& [index, value] : preset.pairs)
+            if (!written.insert(index).second && preset.name != "Struck Field")
+                ADD_FAILURE() << preset.name << " writes " << getParamSpec(index).id << " twice";
+    }
+}
+
+TEST(FactoryBank, BankTextIsReadLineByLineAndBadLinesAreNamed)
+{
+    const struct
+    {
+        const char* text;
+        std::vector<std::pair<int, float>> pairs; // of the one preset the text holds
+        const char* problem;                      // empty: none expected
+    } cases[] = {
+        {"name=X\ncategory=C\nroot=110\n", {{pid::root, 110.0f}}, ""},
+        {"name=X\ncategory=C\n# a comment\n\n  root = 55   # low\n", {{pid::root, 55.0f}}, ""},
+        {"name=X\ncategory=C\nspace_type=plate\nb_source=FM\n",
+         {{pid::spaceType, 2.0f}, {lineParam(1, slot::source), 2.0f}},
+         ""},
+        {"name=X\ncategory=C\nmat2_dst=B CUTOFF\nb_rate=1/8D\n",
+         {{pid::mat2Dst, 13.0f}, {lineParam(1, slot::rate), 8.0f}},
+         ""},
+        {"name=X\ncategory=C\nroot=1e9\n", {{pid::root, getParamSpec(pid::root).maxValue}}, "line 3: root"},
+        {"name=X\ncategory=C\nbowl_modes=7.5\n", {{pid::bowlModes, 8.0f}}, "whole number"},
+        {"name=X\ncategory=C\nspace_type=CAVE\n", {}, "not one of HALL"},
+        {"name=X\ncategory=C\nspace_type=2\n", {}, "not one of"},
+        {"name=X\ncategory=C\nroot=low\n", {}, "not a number"},
+        {"name=X\ncategory=C\nroot=\n", {}, "not a number"},
+        {"name=X\ncategory=C\nroot=nan\n", {}, "not a number"},
+        {"name=X\ncategory=C\nnosuch=1\n", {}, "no parameter \"nosuch\""},
+        {"name=X\ncategory=C\njust words\n", {}, "not id=value"},
+        {"root=1\nname=X\ncategory=C\n", {}, "line 1: \"root\" before the first name="},
+        {"name=X\nroot=1\n", {{pid::root, 1.0f}}, "has no category"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        juce::StringArray problems;
+        const auto bank = parseFactoryBank(c.text, problems);
+        ASSERT_EQ(bank.size(), 1u);
+        EXPECT_EQ(bank[0].name, "X");
+        EXPECT_EQ(bank[0].pairs, c.pairs);
+        if (juce::String(c.problem).isEmpty())
+            EXPECT_TRUE(problems.isEmpty()) << problems.joinIntoString("\n");
+        else
+        {
+            ASSERT_EQ(problems.size(), 1) << problems.joinIntoString("\n");
+            EXPECT_TRUE(problems[0].contains(c.problem)) << problems[0];
+        }
+    }
+
+    // Presets follow one another at each name=, in the order written, later values winning on apply.
+    juce::StringArray problems;
+    const auto two = parseFactoryBank(
+        juce::CharPointer_UTF8("name=Moir\xc3\xa9\ncategory=A\nroot=50\nroot=60\nname=Two\ncategory=B\n"),
+        problems);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].name.length(), 5);
+    EXPECT_EQ(two[1].category, "B");
+    EXPECT_EQ(getFactoryValues(two[0])[pid::root], 60.0f);
+}
+
+TEST(FactoryBank, EveryPresetButInitStartsSilentAndSwitchesOnWhatItUses)
+{
+    const auto defaults = getDefaultValues();
+    const auto lineC = (size_t)lineParam(2, slot::on);
+    ASSERT_EQ(defaults[lineC], 1.0f) << "the fixture needs a line that is on by default";
+
+    FactoryPreset init{"INIT", "INIT", {}};
+    EXPECT_EQ(getFactoryValues(init), defaults);
+
+    FactoryPreset sound{"S", "SINE", {{lineParam(3, slot::on), 1.0f}, {pid::echoOn, 1.0f}}};
+    const auto v = getFactoryValues(sound);
+    for (int line = 0; line < kNumLines; ++line)
+        EXPECT_EQ(v[(size_t)lineParam(line, slot::on)], line == 3 ? 1.0f : 0.0f) << "line " << line;
+    EXPECT_EQ(v[pid::subOn], 0.0f);
+    EXPECT_EQ(v[pid::echoOn], 1.0f);
+    EXPECT_EQ(v[pid::spaceOn], defaults[pid::spaceOn]) << "only lines, SUB and ECHO start off";
+}
+
+TEST(FactoryBank, TheBankShowsEveryRatioSetEveryRoomAndEveryEchoKind)
+{
+    // Counted as heard: a room only where the space is on, an echo kind only where the echo is.
+    const struct
+    {
+        int choice;
+        int onSwitch; // -1: always in use
+    } kinds[] = {{pid::ratioSet, -1}, {pid::spaceType, pid::spaceOn}, {pid::echoType, pid::echoOn}};
+    for (const auto& k : kinds)
+    {
+        const auto& row = getParamSpec(k.choice);
+        std::set<int> used;
+        for (const auto& preset : getFactoryPresets())
+        {
+            const auto v = getFactoryValues(preset);
+            if (preset.category != "INIT" && (k.onSwitch < 0 || isOn(v[(size_t)k.onSwitch])))
+                used.insert(asIndex(v[(size_t)k.choice]));
+        }
+        for (int item = 0; item < row.choices.size(); ++item)
+            EXPECT_EQ(used.count(item), 1u) << row.id << " " << row.choices[item] << " is in no preset";
     }
 }

@@ -166,8 +166,10 @@ TEST(Field, ChunkTwinBeatOnlyForSourcesWithATwin)
     {
         int source;
         double beat;
-    } cases[] = {{source::sine, 3.0}, {source::pulse, 0.0}, {source::fm, 3.0},       {source::ring, 3.0},
-                 {source::band, 3.0}, {source::noise, 0.0}, {source::particle, 0.0}, {9, 0.0}};
+    } cases[] = {{sourcetype::sine, 3.0},     {sourcetype::pulse, 0.0},
+                 {sourcetype::fm, 3.0},       {sourcetype::ring, 3.0},
+                 {sourcetype::band, 3.0},     {sourcetype::noise, 0.0},
+                 {sourcetype::particle, 0.0}, {9, 0.0}};
     for (const auto& c : cases)
     {
         lineValue(v, 0, slot::source) = (float)c.source;
@@ -176,7 +178,7 @@ TEST(Field, ChunkTwinBeatOnlyForSourcesWithATwin)
         EXPECT_DOUBLE_EQ(chunk.twinOffsetHz, c.beat * rig.engine.effectiveBeat()) << c.source;
         EXPECT_FLOAT_EQ(rig.engine.lineView[0].twinBeat.load(), (float)chunk.twinOffsetHz) << c.source;
     }
-    lineValue(v, 0, slot::source) = (float)source::sine;
+    lineValue(v, 0, slot::source) = (float)sourcetype::sine;
     lineValue(v, 0, slot::twin) = 0.0f;
     EXPECT_FALSE(rig.engine.prepareLineChunk(0, 32).twinActive);
     EXPECT_EQ(rig.engine.lineView[0].twinBeat.load(), 0.0f);
@@ -206,7 +208,7 @@ TEST(Field, SineDriftWandersWithinThirtyCents)
 {
     LineRig rig;
     auto& v = rig.engine.values;
-    lineValue(v, 0, slot::source) = (float)source::sine;
+    lineValue(v, 0, slot::source) = (float)sourcetype::sine;
     lineValue(v, 0, slot::charA) = 1.0f;
     double lowest = 1e9, highest = 0.0;
     for (int i = 0; i < 20000; ++i)

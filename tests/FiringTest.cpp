@@ -251,9 +251,17 @@ TEST(Firing, FollowSlotsOverflowAndTurningOffClearsThem)
     rig.set(1, slot::follow, 0.0f);
     rig.set(1, slot::rate, 15.0f); // 4 BARS
     rig.set(1, slot::rotate, 1.0f);
-    rig.run(47 * 12); // twelve leader hits, eight slots
-    for (int32_t pending : rig.engine.lines[1].pendingFollow)
+    // Eight leader hits fill the eight slots (a 4-bar delay fires none of them here).
+    rig.run(47 * 8 + 10);
+    const auto filled = rig.engine.lines[1].pendingFollow;
+    for (int32_t pending : filled)
         EXPECT_GT(pending, 0);
+    // Four more hits find no free slot and are dropped: every slot only counts down, none is
+    // taken over by a later, longer delay.
+    const int elapsed = 47 * 4 * 32;
+    rig.run(47 * 4);
+    for (size_t i = 0; i < filled.size(); ++i)
+        EXPECT_EQ(rig.engine.lines[1].pendingFollow[i], filled[i] - elapsed) << "slot " << i;
     rig.set(1, slot::on, 0.0f);
     rig.chunk();
     for (int32_t pending : rig.engine.lines[1].pendingFollow)

@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
-#include "editor/HelpTexts.h"
+#include "params/HelpTexts.h"
+#include "processor/WindowSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -148,9 +149,9 @@ TEST_F(LineWhyFixture, DefaultSoundHasNothingToReport)
 {
     reset();
     for (int line = 0; line < kNumLines; ++line)
-        EXPECT_EQ(lineWhy(p, line), "") << line;
-    EXPECT_EQ(lineWhy(p, -1), "");
-    EXPECT_EQ(lineWhy(p, 6), "");
+        EXPECT_EQ(WindowSurface(p).lineWhy(line), "") << line;
+    EXPECT_EQ(WindowSurface(p).lineWhy(-1), "");
+    EXPECT_EQ(WindowSurface(p).lineWhy(6), "");
 }
 
 // One line with every fault at once: each mend shows the next warning, in order.
@@ -167,24 +168,24 @@ TEST_F(LineWhyFixture, ReportsTheFirstReasonInOrder)
     set(b, slot::source, 1.0f); // PULSE
     set(b, slot::charC, 1.0f);
 
-    EXPECT_EQ(lineWhy(p, b), "LEVEL 0");
+    EXPECT_EQ(WindowSurface(p).lineWhy(b), "LEVEL 0");
     set(b, slot::level, 0.4f);
-    EXPECT_EQ(lineWhy(p, b), "ABOVE HEARING: LOWER ITS PLACE OR OCTAVE");
+    EXPECT_EQ(WindowSurface(p).lineWhy(b), "ABOVE HEARING: LOWER ITS PLACE OR OCTAVE");
     p.engine.lineView[b].aboveHearing = false;
-    EXPECT_EQ(lineWhy(p, b), "PLAYS FROM THE KEYS, BUT THE KEYS ARE OFF (FIELD)");
+    EXPECT_EQ(WindowSurface(p).lineWhy(b), "PLAYS FROM THE KEYS, BUT THE KEYS ARE OFF (FIELD)");
     setParam(p, pid::keysMode, 0.0f); // ROOT
-    EXPECT_EQ(lineWhy(p, b), "PLAY A KEY");
+    EXPECT_EQ(WindowSurface(p).lineWhy(b), "PLAY A KEY");
     p.engine.heldCount = 1;
-    EXPECT_EQ(lineWhy(p, b), "FILTER CLOSED");
+    EXPECT_EQ(WindowSurface(p).lineWhy(b), "FILTER CLOSED");
     set(b, slot::cutoff, 4000.0f);
-    EXPECT_EQ(lineWhy(p, b), "MASK DROPS EVERY DROP");
+    EXPECT_EQ(WindowSurface(p).lineWhy(b), "MASK DROPS EVERY DROP");
     set(b, slot::charC, 0.5f);
-    EXPECT_EQ(lineWhy(p, b), "");
+    EXPECT_EQ(WindowSurface(p).lineWhy(b), "");
 
     // Switched off, nothing is reported whatever else is wrong.
     set(b, slot::level, 0.0f);
     set(b, slot::on, 0.0f);
-    EXPECT_EQ(lineWhy(p, b), "");
+    EXPECT_EQ(WindowSurface(p).lineWhy(b), "");
 }
 
 TEST_F(LineWhyFixture, EachRuleWithItsEdges)
@@ -355,7 +356,7 @@ TEST_F(LineWhyFixture, EachRuleWithItsEdges)
         p.engine.lineView[(size_t)tc.line].aboveHearing = tc.aboveHearing;
         p.engine.lineView[(size_t)tc.line].activity = tc.activity;
         p.engine.heldCount = tc.held;
-        EXPECT_EQ(lineWhy(p, tc.line), tc.expected) << tc.what;
+        EXPECT_EQ(WindowSurface(p).lineWhy(tc.line), tc.expected) << tc.what;
     }
 }
 

@@ -1,5 +1,6 @@
 // Inputs found by the fuzzers (fuzz/): each one once broke the instrument.
 #include "ProcessorFixture.h"
+#include "processor/SafeXml.h"
 
 #include <gtest/gtest.h>
 
@@ -148,4 +149,172 @@ TEST(HostileInput, DamagedStateRestoresConsistently)
         EXPECT_NEAR(second[(size_t)i], restored[(size_t)i],
                     1.0e-5f * (getParamSpec(i).maxValue - getParamSpec(i).minValue))
             << getParamSpec(i).id;
+}
+
+namespace
+{
+// What a damaged disk or a hostile project hands over: our own file, opened as usual, with forty
+// thousand nested elements in it (JUCE's parser recursed once per level and ran out of stack).
+juce::MemoryBlock deeplyNested(const juce::String& root)
+{
+    juce::MemoryOutputStream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" << root << ">";
+    for (int i = 0; i < 40000; ++i)
+        out << "<PARAM>";
+    for (int i = 0; i < 40000; ++i)
+        out << "</PARAM>";
+    out << "</" << root << ">";
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock asBlob(const juce::MemoryBlock& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356);
+    out.writeInt((int)text.getSize() + 1);
+    out.write(text.getData(), text.getSize());
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+void expectPlays(OrvoKestilProcessor& p)
+{
+    p.prepareToPlay(48000.0, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+    const auto out = renderBlock(p, 256, midi);
+    for (int ch = 0; ch < out.getNumChannels(); ++ch)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_TRUE(std::isfinite(out.getSample(ch, i)));
+}
+} // namespace
+
+// Every place that reads outside text: the host's state, a user preset file, and the MIDI map
+// file every new instance reads from the music folder.
+TEST(HostileInput, DeeplyNestedXmlIsRefusedEverywhere)
+{
+    {
+        SCOPED_TRACE("host state");
+        OrvoKestilProcessor p;
+        setParam(p, pid::root, 220.0f);
+        const auto before = p.getCurrentValues();
+        const auto blob = asBlob(deeplyNested("ORVO_KESTIL"));
+        p.setStateInformation(blob.getData(), (int)blob.getSize());
+        EXPECT_EQ(p.getCurrentValues(), before);
+        expectPlays(p);
+    }
+    {
+        SCOPED_TRACE("user preset");
+        OrvoKestilProcessor p;
+        const auto before = p.getCurrentValues();
+        const auto file = writeTemp("deep.orvokestil", deeplyNested("ORVO_KESTIL"));
+        EXPECT_FALSE(p.loadUserPreset(file));
+        EXPECT_EQ(p.getCurrentValues(), before);
+        file.getParentDirectory().deleteRecursively();
+        expectPlays(p);
+    }
+    {
+        SCOPED_TRACE("MIDI map file");
+        const auto mapFile = OrvoKestilProcessor().midiMap->defaultFile();
+        ASSERT_TRUE(mapFile.getParentDirectory().createDirectory());
+        const auto bytes = deeplyNested("MIDI_MAP");
+        ASSERT_TRUE(mapFile.replaceWithData(bytes.getData(), bytes.getSize()));
+        OrvoKestilProcessor p;
+        EXPECT_TRUE(p.midiMap->getLinks().empty());
+        expectPlays(p);
+    }
+}
+
+// A state far larger than any the instrument writes (here our own, padded past the limit with
+// white space a parser would happily skip) is refused whole and changes nothing.
+TEST(HostileInput, OversizedStateIsRefused)
+{
+    OrvoKestilProcessor source;
+    setParam(source, pid::root, 220.0f);
+    const auto text = source.makeStateTree().createXml()->toString();
+    const int firstParam = text.indexOf("<PARAM");
+    const auto padded = text.substring(0, firstParam) +
+                        juce::String::repeatedString(" ", (int)orvo::maxXmlBytes) +
+                        text.substring(firstParam);
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(text), blob);
+    const auto big = asBlob(juce::MemoryBlock(padded.toRawUTF8(), padded.getNumBytesAsUTF8()));
+
+    OrvoKestilProcessor p;
+    const auto before = p.getCurrentValues();
+    p.setStateInformation(big.getData(), (int)big.getSize());
+    EXPECT_EQ(p.getCurrentValues(), before);
+    // The same state, unpadded, is taken: the limit is what refused it.
+    p.setStateInformation(blob.getData(), (int)blob.getSize());
+    EXPECT_FLOAT_EQ(p.getCurrentValues()[(size_t)pid::root], 220.0f);
+}
+
+// A value that is no number leaves its parameter where it is: in a restored state, where it was
+// before; in a user preset, at its default, as a parameter the file lacks.
+TEST(HostileInput, ParameterValueThatIsNoNumberIsLeftAlone)
+{
+    const auto rootId = getParamSpec(pid::root).id;
+    const float rootDefault = getParamSpec(pid::root).defaultValue;
+    struct Case
+    {
+        const char* value;
+        bool isNumber;
+        float number;
+    };
+    const Case cases[] = {
+        {"abc", false, 0.0f},    {"", false, 0.0f},
+        {"12abc", false, 0.0f},  {"nan", false, 0.0f},
+        {"inf", false, 0.0f},    {"0x40", false, 0.0f},
+        {" 330 ", true, 330.0f}, {"1e9", true, getParamSpec(pid::root).maxValue},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        OrvoKestilProcessor source;
+        auto text = source.makeStateTree().createXml()->toString();
+        const auto pattern = "<PARAM id=\"" + rootId + "\" value=\"";
+        const int at = text.indexOf(pattern) + pattern.length();
+        ASSERT_GE(at, pattern.length());
+        text = text.substring(0, at) + c.value + text.substring(text.indexOfChar(at, '"'));
+        const auto bytes = juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+        OrvoKestilProcessor restored;
+        setParam(restored, pid::root, 220.0f);
+        const auto blob = asBlob(bytes);
+        restored.setStateInformation(blob.getData(), (int)blob.getSize());
+        EXPECT_FLOAT_EQ(restored.getCurrentValues()[(size_t)pid::root], c.isNumber ? c.number : 220.0f);
+
+        OrvoKestilProcessor loaded;
+        setParam(loaded, pid::root, 220.0f);
+        const auto file = writeTemp("value.orvokestil", bytes);
+        EXPECT_TRUE(loaded.loadUserPreset(file));
+        EXPECT_FLOAT_EQ(loaded.getCurrentValues()[(size_t)pid::root], c.isNumber ? c.number : rootDefault);
+        file.getParentDirectory().deleteRecursively();
+    }
+}
+
+// A MIDI map link whose channel, controller or action is no number is dropped, not moved to
+// channel 1, controller 0 or the first action.
+TEST(HostileInput, MidiMapLinkThatIsNoNumberIsDropped)
+{
+    OrvoKestilProcessor p;
+    const auto param = getParamSpec(pid::root).id;
+    const juce::String links[] = {
+        "<LINK channel=\"abc\" cc=\"7\" param=\"" + param + "\"/>",
+        "<LINK channel=\"2\" cc=\"x7\" param=\"" + param + "\"/>",
+        "<LINK channel=\"2\" cc=\"7\" action=\"first\"/>",
+        "<LINK channel=\"2\" cc=\"8\" action=\"\"/>",
+    };
+    for (const auto& link : links)
+    {
+        SCOPED_TRACE(link);
+        p.midiMap->fromTree(juce::ValueTree::fromXml("<MIDI_MAP>" + link + "</MIDI_MAP>"), false);
+        EXPECT_TRUE(p.midiMap->getLinks().empty());
+    }
+    // The same links with numbers are taken, so it is the value that dropped them.
+    p.midiMap->fromTree(
+        juce::ValueTree::fromXml("<MIDI_MAP><LINK channel=\"2\" cc=\"7\" param=\"" + param +
+                                 "\"/><LINK channel=\"3\" cc=\"8\" action=\"0\"/></MIDI_MAP>"),
+        false);
+    EXPECT_EQ(p.midiMap->getLinks().size(), 2u);
 }

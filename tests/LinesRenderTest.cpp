@@ -27,7 +27,7 @@ std::vector<double> envelopeOf(const std::vector<float>& x, size_t from, size_t 
 TEST(LinesRender, TwinBeatsAtItsBeatRate)
 {
     LineProbe p;
-    p.sound(A, source::sine);
+    p.sound(A, sourcetype::sine);
     p.set(A, slot::twin, 1.0f);
     p.set(A, slot::split, 0.0f);
     p.set(A, slot::beat, 2.0f);
@@ -53,7 +53,7 @@ TEST(LinesRender, TwinBeatsAtItsBeatRate)
 TEST(LinesRender, SplitTwinPutsEachVoiceOnItsOwnSide)
 {
     LineProbe p;
-    p.sound(A, source::sine);
+    p.sound(A, sourcetype::sine);
     p.set(A, slot::pan, 0.0f);
     p.set(A, slot::twin, 1.0f);
     p.set(A, slot::split, 1.0f);
@@ -77,8 +77,8 @@ TEST(LinesRender, TwinOnlyOnTonalSources)
         p.set(A, slot::twin, 1.0f);
         p.set(A, slot::beat, 5.0f);
         p.run(64);
-        const bool tonal =
-            src == source::sine || src == source::fm || src == source::ring || src == source::band;
+        const bool tonal = src == sourcetype::sine || src == sourcetype::fm || src == sourcetype::ring ||
+                           src == sourcetype::band;
         EXPECT_EQ(p.engine.lineView[A].twinBeat.load(), tonal ? 5.0f : 0.0f) << src;
     }
 }
@@ -93,7 +93,7 @@ TEST(LinesRender, PanAndSendsGoWhereTheySay)
                          Case{0.5f, 0.5f, 1.0f}, Case{1.0f, 0.0f, 1.0f}})
     {
         LineProbe p;
-        p.sound(A, source::sine);
+        p.sound(A, sourcetype::sine);
         p.set(A, slot::twin, 0.0f);
         p.set(A, slot::charB, 0.0f); // a bare sine
         p.set(A, slot::pan, c.pan);
@@ -119,9 +119,9 @@ TEST(LinesRender, LinesAddUpOnTheBuses)
     {
         LineProbe p;
         if (a)
-            p.sound(A, source::sine);
+            p.sound(A, sourcetype::sine);
         if (b)
-            p.sound(B, source::fm);
+            p.sound(B, sourcetype::fm);
         p.run(4096);
         return p.dry[0];
     };
@@ -133,7 +133,7 @@ TEST(LinesRender, LinesAddUpOnTheBuses)
 TEST(LinesRender, OnOffFadesOverTwentyMilliseconds)
 {
     LineProbe p;
-    p.sound(A, source::sine);
+    p.sound(A, sourcetype::sine);
     p.set(A, slot::twin, 0.0f);
     p.set(A, slot::attack, 0.0f);
     p.set(A, slot::pan, 0.0f);
@@ -162,7 +162,7 @@ TEST(LinesRender, OnOffFadesOverTwentyMilliseconds)
 TEST(LinesRender, SkippedLinesPublishSilence)
 {
     LineProbe p;
-    p.sound(A, source::sine);
+    p.sound(A, sourcetype::sine);
     p.set(A, slot::release, 0.01f);
     p.run(4800);
     EXPECT_GT(p.engine.lineView[A].peak.load(), 0.1f);
@@ -179,7 +179,7 @@ TEST(LinesRender, SkippedLinesPublishSilence)
 TEST(LinesRender, PeakFallsSlowlyAfterTheSoundStops)
 {
     LineProbe p;
-    p.sound(A, source::sine);
+    p.sound(A, sourcetype::sine);
     p.set(A, slot::twin, 0.0f);
     p.set(A, slot::charB, 0.0f);
     p.set(A, slot::pan, 0.0f);
@@ -202,8 +202,8 @@ TEST(LinesRender, PeakFallsSlowlyAfterTheSoundStops)
 TEST(LinesRender, SubFollowsTheLowestAudibleLine)
 {
     LineProbe p;
-    p.sound(A, source::sine); // 110 Hz
-    p.sound(B, source::sine); // 165 Hz
+    p.sound(A, sourcetype::sine); // 110 Hz
+    p.sound(B, sourcetype::sine); // 165 Hz
     p.run(1024);
     EXPECT_EQ(p.engine.lineFeed.lowestLine, A);
     EXPECT_NEAR(p.engine.lineFeed.lowestHz, 110.0, 0.01);
@@ -234,7 +234,7 @@ TEST(LinesRender, BowlHearsTheLinesItsSendsPick)
     for (const Case c : {Case{1.0f, 0.5f, true}, Case{1.0f, 0.0f, false}, Case{0.0f, 0.5f, false}})
     {
         LineProbe p;
-        p.sound(A, source::sine);
+        p.sound(A, sourcetype::sine);
         p.value(pid::bowlOn) = c.bowlOn;
         p.value(pid::aBowlSend) = c.send;
         p.run(4800);

@@ -311,9 +311,10 @@ TEST(MasterBreak, ChainStaysUnderTheCeilingWithFeedbackOverUnity)
                 const float s = 2.0f * sine(48000.0, 60.0, i) + noiseAt(i);
                 return BusFrame{s, s, 0.5f * s, 0.5f * s, 0.5f * s, 0.5f * s};
             });
-    float peak = 0.0f;
-    for (size_t i = 0; i < rig.outL.size(); ++i)
-        peak = std::max(peak, std::max(std::abs(rig.outL[i]), std::abs(rig.outR[i])));
-    EXPECT_LE(peak, Limiter::ceiling);
+    // peakOf is NaN for a sample that is not finite; the threshold is what the limiter's gain
+    // holds, the ceiling only what its final clip would.
+    const float peak = std::max(peakOf(rig.outL, 0, rig.outL.size()), peakOf(rig.outR, 0, rig.outR.size()));
+    ASSERT_TRUE(std::isfinite(peak));
+    EXPECT_LE(peak, Limiter::threshold + 1.0e-5f);
     EXPECT_GT(peak, 0.9f);
 }

@@ -34,7 +34,7 @@ EchoRun runEcho(Echo& echo, const Echo::Settings& settings, const std::vector<fl
 Echo::Settings digital(double tempo, int division, float feedback)
 {
     Echo::Settings s;
-    s.kind = Echo::digital;
+    s.kind = echotype::digital;
     s.division = division;
     s.feedback = feedback;
     s.tone = 1.0f;
@@ -86,7 +86,7 @@ TEST(MasterEcho, RepeatSoundsAtTheSyncedTime)
 
 TEST(MasterEcho, LongDivisionsAreShortenedToTheLine)
 {
-    for (const int kind : {Echo::tape, Echo::digital, Echo::bucket, Echo::reverse})
+    for (const int kind : {echotype::tape, echotype::digital, echotype::bucket, echotype::reverse})
     {
         Echo echo;
         echo.prepare({rate, 512});
@@ -96,7 +96,7 @@ TEST(MasterEcho, LongDivisionsAreShortenedToTheLine)
         echo.process(send.data(), send.data(), out.data(), out.data(), 512, s, 1.0f);
         const double line = echo.getLineLength();
         EXPECT_EQ(line, (int)(4 * rate) + 16);
-        EXPECT_DOUBLE_EQ(echo.getDelaySamples(), kind == Echo::reverse ? 0.5 * line - 8.0 : line - 8.0);
+        EXPECT_DOUBLE_EQ(echo.getDelaySamples(), kind == echotype::reverse ? 0.5 * line - 8.0 : line - 8.0);
     }
 
     Echo echo;
@@ -148,7 +148,7 @@ TEST(MasterEcho, DigitalAtFullFeedbackKeepsItsRepeats)
 
 TEST(MasterEcho, HighFeedbackStaysBoundedForEveryKind)
 {
-    for (const int kind : {Echo::tape, Echo::digital, Echo::bucket, Echo::reverse})
+    for (const int kind : {echotype::tape, echotype::digital, echotype::bucket, echotype::reverse})
     {
         for (const float fb : {1.0f, 1.05f})
         {
@@ -178,14 +178,14 @@ TEST(MasterEcho, ChangingTheKindEmptiesTheLines)
     Echo echo;
     echo.prepare({rate, 512});
     auto s = digital(120.0, 10, 0.9f);
-    s.kind = Echo::tape;
+    s.kind = echotype::tape;
     std::vector<float> send(24000 * 2, 0.0f);
     for (size_t i = 0; i < 2000; ++i)
         send[i] = sine(rate, 300.0, (long)i);
     const auto before = runEcho(echo, s, send, send);
     ASSERT_GT(peakOf(before.left, 24000, 48000), 0.1f);
 
-    s.kind = Echo::reverse;
+    s.kind = echotype::reverse;
     const std::vector<float> silence(48000 * 3, 0.0f);
     const auto after = runEcho(echo, s, silence, silence);
     EXPECT_EQ(peakOf(after.left, 0, after.left.size()), 0.0f);
@@ -198,7 +198,7 @@ TEST(MasterEcho, ReversePlaysTheSendBackwards)
     Echo echo;
     echo.prepare({rate, 512});
     auto s = digital(120.0, 10, 0.0f); // grains of 24000 samples
-    s.kind = Echo::reverse;
+    s.kind = echotype::reverse;
     std::vector<float> send(24000 * 3, 0.0f);
     send[1000] = 1.0f;
     send[1100] = -1.0f;
@@ -218,7 +218,7 @@ TEST(MasterEcho, ReversePlaysTheSendBackwards)
 TEST(MasterEcho, TimeChangesGlide)
 {
     for (const auto& [kind, seconds] :
-         {std::pair{(int)Echo::digital, 0.01}, std::pair{(int)Echo::tape, 0.12}})
+         {std::pair{(int)echotype::digital, 0.01}, std::pair{(int)echotype::tape, 0.12}})
     {
         Echo echo;
         echo.prepare({rate, 512});
@@ -290,7 +290,7 @@ TEST(MasterEcho, EveryKindAtHighFeedbackStaysUnderTheCeiling)
             peak = std::max(peak, std::max(std::abs(rig.outL[i]), std::abs(rig.outR[i])));
         }
         EXPECT_TRUE(finite) << kind;
-        EXPECT_LE(peak, Limiter::ceiling) << kind;
+        EXPECT_LE(peak, Limiter::threshold + 1.0e-5f) << kind;    // held by the gain, not the clip
         EXPECT_GT(peakOf(rig.outL, 48000, 96000), 0.05f) << kind; // the repeats still sound
     }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 
 using namespace orvo::kestil;
@@ -64,6 +65,8 @@ TEST(MasterOutput, QuietSinePassesTheLimiterUntouched)
         ASSERT_EQ(left[i], input[i - (size_t)lookahead]) << i;
 }
 
+// The limiter's gain, not the final clip, holds a loud sine: no output sample passes the threshold
+// (3 % under the ceiling), which the clip alone would let through up to the ceiling.
 TEST(MasterOutput, LoudInputNeverPassesTheCeiling)
 {
     for (const float amplitude : {1.0f, 4.0f})
@@ -76,11 +79,49 @@ TEST(MasterOutput, LoudInputNeverPassesTheCeiling)
                     const float s = amplitude * sine(48000.0, 97.0, i);
                     return BusFrame{s, -s};
                 });
-        EXPECT_LE(peakOf(rig.outL, 0, rig.outL.size()), Limiter::ceiling);
-        EXPECT_LE(peakOf(rig.outR, 0, rig.outR.size()), Limiter::ceiling);
+        EXPECT_LE(peakOf(rig.outL, 0, rig.outL.size()), Limiter::threshold + 1.0e-5f);
+        EXPECT_LE(peakOf(rig.outR, 0, rig.outR.size()), Limiter::threshold + 1.0e-5f);
         EXPECT_GT(peakOf(rig.outL, 24000, 48000), 0.9f);
         EXPECT_EQ(rig.results.back().ceilingActivity, 1.0f);
     }
+}
+
+// One loud sample in a steady signal: the gain starts to fall as the sample enters, L samples
+// before it reaches the output, holds it to the threshold as it passes, and recovers with a 150 ms
+// time constant. A plain clipper would leave the signal around the peak alone and cut the peak to
+// the ceiling.
+TEST(MasterOutput, LimiterGainFallsAheadOfAPeakAndRecoversIn150Ms)
+{
+    const double rate = 48000.0;
+    Limiter limiter;
+    limiter.prepare(rate);
+    const int lookahead = limiter.getLookahead();
+    const int n = 48000, spikeAt = 4800;
+    const float level = 0.5f, spike = 2.0f;
+    std::vector<float> left((size_t)n, level);
+    left[(size_t)spikeAt] = spike;
+    auto right = left;
+    limiter.process(left.data(), right.data(), n);
+    // The gain applied to output sample i, which is input sample i - L.
+    auto gainAt = [&](int i) { return left[(size_t)i] / level; };
+
+    for (int i = lookahead; i < spikeAt; ++i)
+        ASSERT_EQ(gainAt(i), 1.0f) << i;
+    EXPECT_LT(gainAt(spikeAt), 1.0f) << "the gain falls as the peak enters the look-ahead";
+    for (int i = spikeAt + 1; i < spikeAt + lookahead; ++i)
+        ASSERT_LT(gainAt(i), gainAt(i - 1)) << i;
+    const float floorGain = Limiter::threshold / spike;
+    EXPECT_NEAR(left[(size_t)(spikeAt + lookahead)], Limiter::threshold, 1.0e-5f)
+        << "held by the gain, not clipped";
+    EXPECT_EQ(left[(size_t)(spikeAt + lookahead)], right[(size_t)(spikeAt + lookahead)]);
+
+    // Recovery: the gain's distance from 1 shrinks by e every 150 ms once the peak has passed.
+    const int from = spikeAt + 2 * lookahead, step = (int)(0.150 * rate);
+    const double first = 1.0 - gainAt(from), second = 1.0 - gainAt(from + step),
+                 third = 1.0 - gainAt(from + 2 * step);
+    EXPECT_GT(first, 0.5 * (1.0 - floorGain));
+    EXPECT_NEAR(second / first, std::exp(-1.0), 0.01);
+    EXPECT_NEAR(third / second, std::exp(-1.0), 0.01);
 }
 
 TEST(MasterOutput, CeilingActivityFadesWhenTheLevelDrops)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace orvo::kestil::testing
@@ -104,11 +105,17 @@ inline float sine(double rate, double hz, long i)
 }
 
 /** Largest absolute value of x[from, to). */
+/** Largest absolute sample of x[from, to); NaN when any sample is not finite, so that a bound
+    checked on the peak fails on it (std::max would quietly step over a NaN). */
 inline float peakOf(const std::vector<float>& x, size_t from, size_t to)
 {
     float p = 0.0f;
     for (size_t i = from; i < std::min(to, x.size()); ++i)
+    {
+        if (!std::isfinite(x[i]))
+            return std::numeric_limits<float>::quiet_NaN();
         p = std::max(p, std::abs(x[i]));
+    }
     return p;
 }
 

@@ -1,5 +1,4 @@
 #include "AllocationCounter.h"
-#include "MessagePump.h"
 #include "ProcessorFixture.h"
 
 #include "processor/UserFolder.h"
@@ -42,7 +41,7 @@ float realValue(OrvoKestilProcessor& p, int index)
 }
 
 /** A processor with a fresh, empty default map, reporting into `statuses`. */
-class MidiMapTest : public ::testing::Test
+class MidiMapTest : public ::testing::Test, private OrvoKestilProcessor::StatusListener
 {
 protected:
     MidiMapTest()
@@ -50,11 +49,12 @@ protected:
         mapFile().deleteFile();
         p = std::make_unique<OrvoKestilProcessor>();
         p->prepareToPlay(48000.0, 64);
-        p->onStatus = [this](const juce::String& s) { statuses.add(s); };
+        p->addStatusListener(this);
     }
 
     ~MidiMapTest() override
     {
+        p->removeStatusListener(this);
         p.reset();
         mapFile().deleteFile();
     }
@@ -80,6 +80,8 @@ protected:
     {
         return p->midiMap->links[(size_t)orvo::MidiMap::slotOf(channel, number)].load();
     }
+
+    void statusReported(const juce::String& text) override { statuses.add(text); }
 
     std::unique_ptr<OrvoKestilProcessor> p;
     juce::StringArray statuses;
@@ -208,7 +210,7 @@ TEST_F(MidiMapTest, ActionsFireOnRisingEdgesAndPresetKeysWrap)
     cc(1, 1, 0);
     cc(1, 3, 127);
     cc(1, 1, 127);
-    const auto programBefore = p->currentProgram;
+    const int programBefore = p->currentProgram;
     p->runMidi();
     EXPECT_TRUE(p->randomRequested);
     EXPECT_EQ(p->currentProgram, programBefore);
@@ -396,11 +398,14 @@ TEST_F(MidiMapTest, TheLearnPassAllocatesNothing)
     EXPECT_EQ(p->midiMap->pendingAction.load(), 0);
 }
 
+// The work the processor's 100 ms timer does, called directly: waiting on the timer itself would
+// fail on a loaded machine.
 TEST_F(MidiMapTest, TheTimerCarriesOutPendingWork)
 {
     p->midiMap->learnTarget = pid::root;
     cc(1, 7, 0);
-    pumpMessages(250);
+    EXPECT_TRUE(statuses.isEmpty()) << "the audio thread only marks the work";
+    p->runMidi();
     EXPECT_EQ(statuses, juce::StringArray{"MIDI  |  ROOT  <  CC 7, CHANNEL 1"});
     EXPECT_TRUE(mapFile().existsAsFile());
 }

@@ -1,8 +1,10 @@
 #include "ProcessorFixture.h"
+#include "WrittenTables.h"
 #include "params/KestilParams.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 using namespace orvo::kestil;
@@ -111,6 +113,13 @@ TEST_F(HostParameters, KindsFollowTheTable)
         case ParamKind::Bool: EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(p), nullptr) << s.id; break;
         case ParamKind::Choice: EXPECT_NE(dynamic_cast<juce::AudioParameterChoice*>(p), nullptr) << s.id; break;
         }
+        // Hosts give a step count only to parameters that say they are discrete.
+        const bool stepped = s.kind != ParamKind::Float;
+        EXPECT_EQ(p->isDiscrete(), stepped) << s.id;
+        if (stepped)
+        {
+            EXPECT_EQ(p->getNumSteps(), (int)std::lround(s.maxValue - s.minValue) + 1) << s.id;
+        }
         EXPECT_NEAR(ranged->convertFrom0to1(ranged->getValue()), s.defaultValue, 1e-4f * (s.maxValue - s.minValue))
             << s.id;
     }
@@ -149,4 +158,38 @@ TEST_F(HostParameters, IntegerRowsAreDiscreteAndBitsIsContinuous)
     EXPECT_EQ(processor.params[pid::spaceType]->getNumSteps(), 6);
     EXPECT_EQ(processor.params[(size_t)lineParam(0, slot::rotate)]->convertFrom0to1(1.0f), 31.0f);
     EXPECT_EQ(processor.params[(size_t)lineParam(0, slot::steps)]->convertFrom0to1(0.0f), 1.0f);
+}
+
+// Each row and its host parameter against a transcription made apart from the code that builds
+// them: identifier, name, kind, range, default, skew centre and unit.
+TEST_F(HostParameters, EveryRowMatchesTheWrittenTable)
+{
+    const auto rows = orvo::kestil::testing::readWrittenTable();
+    ASSERT_EQ((int)rows.size(), kNumParams);
+    const char* kinds[] = {"float", "int", "bool", "choice"};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.id);
+        const auto& s = getParamSpec(row.index);
+        EXPECT_EQ(s.id, row.id);
+        EXPECT_EQ(s.name, row.name);
+        EXPECT_EQ(juce::String(kinds[(int)s.kind]), row.kind);
+        EXPECT_EQ(s.unit, row.unit);
+        EXPECT_FLOAT_EQ(s.minValue, row.minValue);
+        EXPECT_FLOAT_EQ(s.maxValue, row.maxValue);
+        EXPECT_FLOAT_EQ(s.defaultValue, row.defaultValue);
+        EXPECT_FLOAT_EQ(s.centre, row.centre);
+
+        const auto* host = processor.params[(size_t)row.index];
+        const float span = row.maxValue - row.minValue;
+        EXPECT_EQ(host->getParameterID(), row.id);
+        EXPECT_EQ(host->getName(100), row.name);
+        EXPECT_NEAR(host->convertFrom0to1(host->getDefaultValue()), row.defaultValue, 1e-5f * span);
+        EXPECT_NEAR(host->convertFrom0to1(0.0f), row.minValue, 1e-5f * span);
+        EXPECT_NEAR(host->convertFrom0to1(1.0f), row.maxValue, 1e-5f * span);
+        if (row.centre > row.minValue && row.centre < row.maxValue)
+        {
+            EXPECT_NEAR(host->convertTo0to1(row.centre), 0.5f, 1e-5f);
+        }
+    }
 }

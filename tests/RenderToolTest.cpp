@@ -215,6 +215,8 @@ TEST(RenderToolOptions, RefusesBadArguments)
         {"--out x.wav --strike -1:0.5", "negative"},
         {"--out x.wav --seconds 1 --strike 1:0.5", "past the end"},
         {"--list-params --out x.wav", "no other options"},
+        {"--list-presets --seconds 2", "no other options"},
+        {"--list-presets --list-params", "cannot be combined"},
         {"--out x.wav --preset 67", "no factory preset"},
         {"--out x.wav --preset", "needs a value"},
         {"--out x.wav --user-preset", "needs a value"},

@@ -17,8 +17,7 @@ void flush(OrvoKestilProcessor& p)
 
 juce::String visibleName(const juce::String& historyName)
 {
-    return historyName.upToFirstOccurrenceOf(juce::String::charToString((juce::juce_wchar)0x1f), false,
-                                             false);
+    return OrvoKestilProcessor::parseHistoryLabel(historyName).label;
 }
 
 float tolerance(int index)
@@ -112,7 +111,7 @@ TEST(ResetParts, EverythingIsOneStepThatLeavesHushAndUndoesExactly)
 {
     Moved m;
     auto& p = m.p;
-    const auto names = applyReset(p, getResetGroups()[2].parts);
+    const auto names = p.resetParts(getResetGroups()[2].parts);
     flush(p);
     EXPECT_EQ(names.size(), 17);
     for (int i = 0; i < kNumParams; ++i)
@@ -140,7 +139,7 @@ TEST(ResetParts, ChosenPartsResetInListOrderAndTheRestStays)
     Moved m;
     auto& p = m.p;
     // Given out of order, with a name that is no part: the step lists the parts in panel order.
-    const auto names = applyReset(p, {"ECHO", "NOPE", "LINE A", "LINE D", "SPACE"});
+    const auto names = p.resetParts({"ECHO", "NOPE", "LINE A", "LINE D", "SPACE"});
     flush(p);
     EXPECT_EQ(names.joinIntoString("|"), "LINE A|LINE D|ECHO|SPACE");
     EXPECT_EQ(visibleName(p.undoManager.getUndoDescription()), "RESET  LINE A LINE D ECHO SPACE");
@@ -160,7 +159,7 @@ TEST(ResetParts, NothingMatchedIsNoStep)
     auto& p = m.p;
     for (const auto& names : {juce::StringArray{}, juce::StringArray{"line a", "HUSH"}})
     {
-        EXPECT_TRUE(applyReset(p, names).isEmpty());
+        EXPECT_TRUE(p.resetParts(names).isEmpty());
         flush(p);
         EXPECT_EQ(p.undoManager.getUndoDescription(), "setup");
     }
@@ -174,12 +173,12 @@ TEST(ResetParts, ATitleNamesTheStepAndLineLocksGoOnlyWhenAsked)
     p.setStepLock(1, 2, 5, 1.0f);
     p.setStepLock(2, 2, -5, 1.0f);
 
-    applyReset(p, {"LINE B"}, "SOUND OF B");
+    p.resetParts({"LINE B"}, "SOUND OF B");
     flush(p);
     EXPECT_EQ(visibleName(p.undoManager.getUndoDescription()), "RESET  SOUND OF B");
     EXPECT_EQ(p.getStepRatio(1, 2), 5) << "a plain reset keeps the locks";
 
-    applyReset(p, {"LINE B", "ECHO"}, {}, true);
+    p.resetParts({"LINE B", "ECHO"}, {}, true);
     flush(p);
     EXPECT_EQ(p.getStepRatio(1, 2), 0);
     EXPECT_EQ(p.getStepRatio(2, 2), -5) << "line C was not reset";
@@ -187,4 +186,28 @@ TEST(ResetParts, ATitleNamesTheStepAndLineLocksGoOnlyWhenAsked)
     ASSERT_TRUE(p.undoManager.undo());
     EXPECT_EQ(p.getStepRatio(1, 2), 5) << "the locks came back with the same step";
     EXPECT_EQ(visibleName(p.undoManager.getUndoDescription()), "RESET  SOUND OF B");
+}
+
+TEST(ResetParts, TheValueSetIsResetWithoutAProcessor)
+{
+    auto values = getDefaultValues();
+    values[pid::echoMix] = 0.9f;
+    values[pid::subLevel] = 0.9f;
+    values[lineParam(4, slot::cutoff)] = 99.0f;
+    values[pid::hush] = 1.0f;
+
+    juce::StringArray reset{"stale"};
+    const auto out = applyReset(values, {"LINE E", "ECHO", "HUSH"}, reset);
+    EXPECT_EQ(reset.joinIntoString("|"), "LINE E|ECHO");
+    EXPECT_EQ(out[pid::echoMix], getParamSpec(pid::echoMix).defaultValue);
+    EXPECT_EQ(out[lineParam(4, slot::cutoff)], getParamSpec(lineParam(4, slot::cutoff)).defaultValue);
+    EXPECT_EQ(out[pid::subLevel], 0.9f) << "SUB was not named";
+    EXPECT_EQ(out[pid::hush], 1.0f) << "HUSH is no part";
+    EXPECT_EQ(resetStepName(reset), "RESET  LINE E ECHO");
+    EXPECT_EQ(resetStepName(reset, "E"), "RESET  E");
+    EXPECT_EQ(linesIn({"ECHO", "LINE F", "LINE A"}), (std::vector<int>{0, 5}));
+
+    const auto same = applyReset(values, {"line e"}, reset);
+    EXPECT_TRUE(reset.isEmpty());
+    EXPECT_EQ(same, values);
 }

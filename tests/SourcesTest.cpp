@@ -81,7 +81,7 @@ TEST(Sources, SineWarmthAddsOctaveAndTwelfth)
     for (const float warmth : {0.0f, 0.5f, 1.0f})
     {
         LineProbe p;
-        p.sound(A, source::sine);
+        p.sound(A, sourcetype::sine);
         p.set(A, slot::twin, 0.0f);
         p.set(A, slot::charB, warmth);
         p.run(24000 + (int)fftSize);
@@ -92,26 +92,48 @@ TEST(Sources, SineWarmthAddsOctaveAndTwelfth)
     }
 }
 
+// CLICK restarts the wave at the same place on every strike and adds a click that dies away by
+// 0.92 a sample. The strikes are compared a quarter cycle apart, so that a wave that merely
+// happens to stand at phase 0 cannot pass for one that was restarted.
 TEST(Sources, SineClickMarksTheStrike)
 {
-    const auto onset = [](float click)
+    // The left dry bus for 64 samples after a strike of the 110 Hz line, struck `extra` samples
+    // later than the first time.
+    const auto strike = [](float click, int extra)
     {
         LineProbe p;
-        p.sound(A, source::sine);
+        p.sound(A, sourcetype::sine);
         p.set(A, slot::twin, 0.0f);
         p.set(A, slot::attack, 0.0f);
         p.set(A, slot::charC, click);
-        p.run(4800);
+        p.run(4800 + extra);
         p.set(A, slot::sustain, 0.0f);
         p.set(A, slot::decay, 0.0005f);
         p.run(4800); // rung out
         p.set(A, slot::sustain, 1.0f);
         p.engine.strikeLine(A, 1.0f, -1);
         p.run(64);
-        return std::abs(p.dry[0][0]);
+        return p.dry[0];
     };
-    EXPECT_LT(onset(0.0f), 0.05f);
-    EXPECT_GT(onset(1.0f), 0.2f); // 0.7 x level 0.55, and the sine restarts at phase 0
+    const auto largestDifference = [](const std::vector<float>& a, const std::vector<float>& b)
+    {
+        float d = 0.0f;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            d = std::max(d, std::abs(a[i] - b[i]));
+        return d;
+    };
+    const int quarterCycle = 109; // 48000 / 110 / 4
+    EXPECT_GT(largestDifference(strike(0.0f, 0), strike(0.0f, quarterCycle)), 0.05f)
+        << "no CLICK: the wave runs on";
+    EXPECT_LT(largestDifference(strike(0.02f, 0), strike(0.02f, quarterCycle)), 1.0e-4f)
+        << "CLICK: it restarts";
+
+    // The click itself: what a full CLICK adds over a faint one.
+    const auto loud = strike(1.0f, 0), faint = strike(0.02f, 0);
+    ASSERT_EQ(loud.size(), 64u);
+    EXPECT_GT(loud[0] - faint[0], 0.2f); // 0.7 x 0.98 at line level 0.55
+    for (size_t i = 8; i < 40; ++i)
+        EXPECT_NEAR((loud[i] - faint[i]) / (loud[i - 1] - faint[i - 1]), 0.92f, 0.01f) << i;
 }
 
 TEST(Sources, PulseMaskAndRateDecideTheDrops)
@@ -129,7 +151,7 @@ TEST(Sources, PulseMaskAndRateDecideTheDrops)
                          Case{0.0f, 1.0f, 400, 2}})
     {
         LineProbe p;
-        p.sound(A, source::pulse);
+        p.sound(A, sourcetype::pulse);
         p.set(A, slot::attack, 0.0f);
         p.set(A, slot::charA, hundredPerSecond);
         p.set(A, slot::charB, 0.3f);
@@ -143,7 +165,7 @@ TEST(Sources, PulseMaskAndRateDecideTheDrops)
 TEST(Sources, StruckPulseDropsAtOnce)
 {
     LineProbe p;
-    p.sound(A, source::pulse);
+    p.sound(A, sourcetype::pulse);
     p.set(A, slot::charA, 0.0f); // one drop every ten seconds
     p.run(48000);
     const auto quiet = [&](size_t from, size_t to)
@@ -162,7 +184,7 @@ TEST(Sources, StruckPulseDropsAtOnce)
 TEST(Sources, FmIndexFallsWithTheEnvelope)
 {
     LineProbe p;
-    p.sound(A, source::fm);
+    p.sound(A, sourcetype::fm);
     p.set(A, slot::twin, 0.0f);
     p.set(A, slot::charA, 7.0f / 16.0f); // x2
     p.set(A, slot::charB, 1.0f);         // INDEX 8
@@ -184,7 +206,7 @@ TEST(Sources, FmIndexFallsWithTheEnvelope)
 TEST(Sources, FmSidebandsSitOnTheRatio)
 {
     LineProbe p;
-    p.sound(A, source::fm);
+    p.sound(A, sourcetype::fm);
     p.set(A, slot::twin, 0.0f);
     p.set(A, slot::charA, 7.0f / 16.0f); // x2: sidebands at 110 + 2k x 110
     p.set(A, slot::charB, 0.05f);        // a small index: carrier first, then 330 Hz
@@ -198,7 +220,7 @@ TEST(Sources, FmSidebandsSitOnTheRatio)
 TEST(Sources, RingAtHalfRatioMovesTheToneOffItsPitch)
 {
     LineProbe p;
-    p.sound(A, source::ring);
+    p.sound(A, sourcetype::ring);
     p.set(A, slot::twin, 0.0f);
     p.set(A, slot::charA, 1.0f / 16.0f); // x1/2
     p.set(A, slot::charB, 1.0f);         // full DEPTH
@@ -217,12 +239,12 @@ TEST(Sources, RingFromAboveListensToTheLineAbove)
     const auto ringLevel = [](bool lineFSounds)
     {
         LineProbe p;
-        p.sound(A, source::ring);
+        p.sound(A, sourcetype::ring);
         p.set(A, slot::charB, 1.0f);
         p.set(A, slot::charC, 1.0f);
         p.set(A, slot::echoSend, 1.0f);
         if (lineFSounds)
-            p.sound(F, source::sine);
+            p.sound(F, sourcetype::sine);
         p.set(F, slot::echoSend, 0.0f);
         p.run(24000);
         return rms(p.echo[0], 12000);
@@ -236,7 +258,7 @@ TEST(Sources, BandCentresOnThePitchAndNarrows)
     const auto probe = [](float narrow, double& centreShare, double& level)
     {
         LineProbe p;
-        p.sound(E, source::band);
+        p.sound(E, sourcetype::band);
         p.set(E, slot::twin, 0.0f);
         p.set(E, slot::charA, narrow);
         p.set(E, slot::charB, 0.0f);
@@ -299,7 +321,7 @@ TEST(Sources, NoiseColoursDarkenFromWhiteToBrown)
     for (const float kind : {0.0f, 0.2f, 0.4f}) // WHITE, PINK, BROWN
     {
         LineProbe p;
-        p.sound(A, source::noise);
+        p.sound(A, sourcetype::noise);
         p.set(A, slot::charA, kind);
         p.set(A, slot::charB, 1.0f);
         p.run(24000 + 8 * 4096);
@@ -315,7 +337,7 @@ TEST(Sources, NoiseWidthSpreadsTheChannels)
     for (const float width : {0.0f, 1.0f})
     {
         LineProbe p;
-        p.sound(A, source::noise);
+        p.sound(A, sourcetype::noise);
         p.set(A, slot::pan, 0.0f);
         p.set(A, slot::charC, width);
         p.run(24000);
@@ -345,7 +367,7 @@ TEST(Sources, CrackleAndVelvetEventsFollowDetail)
     for (const Case c : {Case{1.0f, 5000.0}, Case{0.5f, std::sqrt(5000.0)}})
     {
         LineProbe p;
-        p.sound(A, source::noise);
+        p.sound(A, sourcetype::noise);
         p.set(A, slot::attack, 0.0f);
         p.set(A, slot::charA, 1.0f);
         p.set(A, slot::charB, c.detail);
@@ -373,7 +395,7 @@ TEST(Sources, UnscatteredGrainsSitOnTheLinesPlaceAndPan)
     for (const Case c : {Case{false, 880.0}, Case{true, 500.0}})
     {
         LineProbe p;
-        p.sound(F, source::particle);
+        p.sound(F, sourcetype::particle);
         p.set(F, slot::pan, 0.0f);
         p.set(F, slot::charA, 0.5f); // 20 grains a second
         p.set(F, slot::charB, 1.0f); // 200 ms each
@@ -391,7 +413,7 @@ TEST(Sources, UnscatteredGrainsSitOnTheLinesPlaceAndPan)
 TEST(Sources, GrainsAboveHearingAreNeverBorn)
 {
     LineProbe p;
-    p.sound(F, source::particle);
+    p.sound(F, sourcetype::particle);
     p.value(pid::ratioSet) = 0.0f; // HARMONIC
     p.set(F, slot::ratio, 16.0f);
     p.set(F, slot::octave, 4.0f); // 110 x 16 x 16 = 28160 Hz, above 0.45 x 48 kHz
@@ -409,7 +431,7 @@ TEST(Sources, GrainsAboveHearingAreNeverBorn)
 TEST(Sources, ScatteredGrainsWanderOverPlacesAndStereo)
 {
     LineProbe p;
-    p.sound(F, source::particle);
+    p.sound(F, sourcetype::particle);
     p.set(F, slot::pan, 0.0f);
     p.set(F, slot::ratio, 8.0f); // JUST place 8 = 2, two octaves up: 880 Hz, neighbours 4 places each way
     p.set(F, slot::octave, 2.0f);

@@ -70,8 +70,9 @@ struct DecayCase
 TEST(SpaceReverb, TailFallsSixtyDecibelsInTheDecayTimeWithinTheKindsLimit)
 {
     const DecayCase cases[] = {
-        {SpaceReverb::hall, 3.0f, 3.0},  {SpaceReverb::room, 10.0f, 2.5},   {SpaceReverb::plate, 1.5f, 1.5},
-        {SpaceReverb::cloud, 4.0f, 4.0}, {SpaceReverb::spring, 20.0f, 6.0}, {SpaceReverb::hall, 0.05f, 0.2},
+        {orvo::kestil::spacetype::hall, 3.0f, 3.0},    {orvo::kestil::spacetype::room, 10.0f, 2.5},
+        {orvo::kestil::spacetype::plate, 1.5f, 1.5},   {orvo::kestil::spacetype::cloud, 4.0f, 4.0},
+        {orvo::kestil::spacetype::spring, 20.0f, 6.0}, {orvo::kestil::spacetype::hall, 0.05f, 0.2},
     };
     for (const auto& c : cases)
     {
@@ -165,7 +166,7 @@ TEST(SpaceReverb, ANonFiniteSendIsIgnored)
     auto in = noiseBurst((size_t)(0.5 * sr), (size_t)(0.1 * sr));
     in[100] = std::numeric_limits<float>::quiet_NaN();
     in[200] = std::numeric_limits<float>::infinity();
-    const auto out = run(room, in, in, params(SpaceReverb::shimmer, 3.0f));
+    const auto out = run(room, in, in, params(orvo::kestil::spacetype::shimmer, 3.0f));
     EXPECT_TRUE(std::all_of(out.left.begin(), out.left.end(), [](float v) { return std::isfinite(v); }));
     EXPECT_GT(rms(out.left, (size_t)(0.3 * sr), (size_t)(0.1 * sr)), 1.0e-4);
 }
@@ -253,13 +254,13 @@ TEST(SpaceReverb, ChangingTheKindClearsTheRoom)
     SpaceReverb room;
     room.prepare(sr);
     const auto in = noiseBurst((size_t)(0.3 * sr), (size_t)(0.3 * sr));
-    run(room, in, in, params(SpaceReverb::hall, 5.0f));
+    run(room, in, in, params(orvo::kestil::spacetype::hall, 5.0f));
     const std::vector<float> silence((size_t)(0.2 * sr), 0.0f);
 
-    const auto sameKind = run(room, silence, silence, params(SpaceReverb::hall, 5.0f));
+    const auto sameKind = run(room, silence, silence, params(orvo::kestil::spacetype::hall, 5.0f));
     EXPECT_GT(rms(sameKind.left, 0, silence.size()), 1.0e-3);
 
-    const auto otherKind = run(room, silence, silence, params(SpaceReverb::plate, 5.0f));
+    const auto otherKind = run(room, silence, silence, params(orvo::kestil::spacetype::plate, 5.0f));
     EXPECT_EQ(rms(otherKind.left, 0, silence.size()), 0.0);
     EXPECT_EQ(rms(otherKind.right, 0, silence.size()), 0.0);
 }
@@ -268,7 +269,7 @@ TEST(SpaceReverb, MonoSendGivesAWideRoomAndPreDelayDelaysIt)
 {
     SpaceReverb room;
     room.prepare(sr);
-    auto p = params(SpaceReverb::hall, 2.0f, 0.3f);
+    auto p = params(orvo::kestil::spacetype::hall, 2.0f, 0.3f);
     p.preDelayMs = 100.0f;
     std::vector<float> click((size_t)sr, 0.0f);
     click[0] = 1.0f;
@@ -307,7 +308,8 @@ TEST(SpaceReverb, ShimmerGrowsAnOctaveHalo)
         const auto mag = magnitudeSpectrum(last, size);
         return peakNear(mag, size, sr, 440.0, 0.01) / peakNear(mag, size, sr, 220.0, 0.01);
     };
-    EXPECT_GT(octaveRatio(SpaceReverb::shimmer), 30.0 * octaveRatio(SpaceReverb::hall));
+    EXPECT_GT(octaveRatio(orvo::kestil::spacetype::shimmer),
+              30.0 * octaveRatio(orvo::kestil::spacetype::hall));
 }
 
 TEST(SpaceReverb, SpringIsABandLimitedRoom)
@@ -331,8 +333,8 @@ TEST(SpaceReverb, SpringIsABandLimitedRoom)
         }
         return high / all;
     };
-    const auto spring = bandShares(SpaceReverb::spring);
-    const auto hall = bandShares(SpaceReverb::hall);
+    const auto spring = bandShares(orvo::kestil::spacetype::spring);
+    const auto hall = bandShares(orvo::kestil::spacetype::hall);
     EXPECT_LT(spring, 0.1 * hall);
 }
 

@@ -1,4 +1,3 @@
-#include "MessagePump.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -91,8 +90,9 @@ TEST_F(StepLocks, PrepareAndTheTimerPushTheTables)
     EXPECT_EQ(p.engine.stepLockRatio[4][9].load(), 7);
 
     p.setStepLock(4, 9, -1, 0.7f);
-    // The processor's timer pushes on the message thread within about 100 ms.
-    pumpMessages(250);
+    EXPECT_EQ(p.engine.stepLockRatio[4][9].load(), 7) << "an edit waits for the timer";
+    // What the processor's 100 ms timer does, called directly rather than waited for.
+    p.pushStepLocks();
     EXPECT_EQ(p.engine.stepLockRatio[4][9].load(), -1);
 }
 

@@ -9,8 +9,6 @@
 #include "engine/Field.h"
 #include "engine/Motion.h"
 #include "engine/SmoothedGain.h"
-#include "engine/master/Echo.h"
-#include "engine/master/SpaceReverb.h"
 #include "sound/FactoryBank.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +134,7 @@ void soloLineA(OrvoKestilProcessor& p)
 {
     for (int l = 0; l < kNumLines; ++l)
         setParam(p, lineParam(l, slot::on), l == 0 ? 1.0f : 0.0f);
-    setParam(p, lineParam(0, slot::source), (float)source::sine);
+    setParam(p, lineParam(0, slot::source), (float)sourcetype::sine);
     setParam(p, lineParam(0, slot::twin), 0.0f);
     setParam(p, lineParam(0, slot::charB), 0.0f);
     setParam(p, lineParam(0, slot::level), 0.55f);
@@ -356,10 +354,10 @@ TEST(Transitions, ANewKindFadesItsWetPathOutAndBackIn)
         float fromKind, toKind;
     };
     const Case cases[] = {
-        {"space hall to plate", pid::spaceOn, pid::spaceMix, pid::spaceType, (float)orvo::SpaceReverb::hall,
-         (float)orvo::SpaceReverb::plate},
-        {"echo tape to digital", pid::echoOn, pid::echoMix, pid::echoType, (float)Echo::tape,
-         (float)Echo::digital},
+        {"space hall to plate", pid::spaceOn, pid::spaceMix, pid::spaceType, (float)spacetype::hall,
+         (float)spacetype::plate},
+        {"echo tape to digital", pid::echoOn, pid::echoMix, pid::echoType, (float)echotype::tape,
+         (float)echotype::digital},
     };
     for (const auto& c : cases)
         for (int block : blockSizes)

@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "params/CharacterCurves.h"
 #include "params/ValueText.h"
 
 #include <gtest/gtest.h>
@@ -166,9 +167,9 @@ TEST(ValueText, CharacterNamesAndHelpFollowTheSource)
 TEST(ValueText, NoiseKindsInKnobOrder)
 {
     const char* expected[] = {"WHITE", "PINK", "BROWN", "CRACKLE", "BINARY", "VELVET"};
-    for (int k = 0; k < kNumNoiseKinds; ++k)
+    for (int k = 0; k < character::noisekind::count; ++k)
     {
-        EXPECT_STREQ(kinds[k], expected[k]);
+        EXPECT_STREQ(character::noisekind::names[(size_t)k], expected[k]);
         EXPECT_EQ(formatCharacter(5, 0, (k + 0.5f) / 6.0f, 0.0f), expected[k]);
     }
 }

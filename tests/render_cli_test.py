@@ -22,7 +22,7 @@ def check(condition, what):
 
 
 def run(args, cwd):
-    return subprocess.run([RENDER] + args, cwd=cwd, capture_output=True, text=True, timeout=120)
+    return subprocess.run([RENDER] + args, cwd=cwd, capture_output=True, text=True, encoding="utf-8", timeout=120)
 
 
 def read_wav(path):
@@ -129,12 +129,27 @@ with tempfile.TemporaryDirectory() as work:
     check(len({r[1] for r in rows}) == 318, "identifiers are unique")
     check(all((r[3] == "choice") == (r[9] != "") for r in rows), "choice rows and only they list items")
 
+    result = run(["--list-presets"], work)
+    rows = [line.split("\t") for line in result.stdout.splitlines()]
+    check(result.returncode == 0 and len(rows) == 67, "--list-presets prints 67 rows")
+    check(all(len(r) == 3 and r[0] == str(i) for i, r in enumerate(rows)), "each row: index, name, category")
+    check(rows[0][1:] == ["INIT", "INIT"] and rows[8][1] == "Moir\u00e9" and rows[66][2] == "KEYS",
+          "names as the bank holds them, accents included (%r)" % (rows[8:9],))
+
     # Every class of bad argument: status 2, one line on stderr, nothing written.
     with open(os.path.join(work, "not-a-state.bin"), "w") as f:
         f.write("hello")
     with open(os.path.join(work, "not-midi.mid"), "w") as f:
         f.write("hello")
     os.mkdir(os.path.join(work, "folder"))
+    # A damaged state and preset file: our own framing and root element around forty thousand
+    # nested elements, which once crashed the parser by recursion.
+    deep = ('<?xml version="1.0" encoding="UTF-8"?>\n<ORVO_KESTIL>' + "<PARAM>" * 40000 + "</PARAM>" * 40000
+            + "</ORVO_KESTIL>").encode() + b"\0"
+    with open(os.path.join(work, "deep.state"), "wb") as f:
+        f.write(struct.pack("<II", 0x21324356, len(deep)) + deep)
+    with open(os.path.join(work, "deep.orvokestil"), "wb") as f:
+        f.write(deep[:-1])
     bad = [
         ["--set", "nosuch=1"],
         ["--set", "root=abc"],
@@ -153,6 +168,7 @@ with tempfile.TemporaryDirectory() as work:
         ["--state", "missing.state"],
         ["--state", "not-a-state.bin"],
         ["--state", "folder"],
+        ["--state", "deep.state"],
         ["--midi", "missing.mid"],
         ["--midi", "not-midi.mid"],
         ["--strike", "0.5"],
@@ -165,6 +181,7 @@ with tempfile.TemporaryDirectory() as work:
         ["--user-preset", "missing.orvokestil"],
         ["--user-preset", "not-a-state.bin"],
         ["--user-preset", "folder"],
+        ["--user-preset", "deep.orvokestil"],
         ["--preset", "1", "--user-preset", "mine.orvokestil"],
     ]
     cases = [["--out", "bad.wav", "--seconds", "1"] + b for b in bad]

@@ -77,7 +77,8 @@ double latticeKeyRatio(int set, int note) noexcept
 
 bool sourceHasTwin(int src) noexcept
 {
-    return src == source::sine || src == source::fm || src == source::ring || src == source::band;
+    return src == sourcetype::sine || src == sourcetype::fm || src == sourcetype::ring ||
+           src == sourcetype::band;
 }
 
 void KestilEngine::glideRoot(int count) noexcept
@@ -99,7 +100,7 @@ LineChunk KestilEngine::prepareLineChunk(int lineIndex, int count) noexcept
     // SINE DRIFT: a rare new target, approached slowly, once per chunk.
     double drift = 1.0;
     const float charA = param(slot::charA);
-    if (src == source::sine && charA > 0.0f)
+    if (src == sourcetype::sine && charA > 0.0f)
     {
         if (uniformDraw(rng) < 0.01f)
             line.driftTarget = 2.0f * uniformDraw(rng) - 1.0f;
@@ -131,11 +132,11 @@ LineChunk KestilEngine::prepareLineChunk(int lineIndex, int count) noexcept
                          param(slot::sustain), param(slot::release));
 
     const int filterChoice = asIndex(param(slot::filter));
-    chunk.filterOn = filterChoice >= 1;
+    chunk.filterOn = filterChoice > filtertype::off;
     if (chunk.filterOn)
     {
         auto& left = line.filters[0];
-        left.setType(std::min(filterChoice, 5) - 1);
+        left.setType(std::min<int>(filterChoice, filtertype::hp24) - filtertype::lp24);
         left.setResonanceAndDrive(param(slot::reso), param(slot::drive));
         left.setCutoff(orvo::Filter::lineCutoff(param(slot::cutoff), param(slot::track), f,
                                                 motion.lineCutoffFactor(lineIndex), param(slot::env),

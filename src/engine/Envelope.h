@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/ChoiceLists.h"
+
 namespace orvo::kestil
 {
 
@@ -79,14 +81,14 @@ private:
     receive every stage change; the one not selected keeps its level frozen. The SMOOTH level is
     also the line's envelope output, so a running PUNCH copies its level there.
 
-    Per chunk: update(curve, A, D, S, R) with the line's `curve` choice (1 = PUNCH).
+    Per chunk: update(curve, A, D, S, R) with the line's `curve` item.
     Per sample: step() returns the envelope output (also output()).
 */
 struct LineEnvelope
 {
     Envelope punch{Envelope::Curve::punch};
     Envelope smooth{Envelope::Curve::smooth};
-    int curveSelector = 0; // 1 = PUNCH runs
+    int curveSelector = envcurve::smooth;
 
     void setSampleRate(double sampleRate) noexcept
     {
@@ -94,16 +96,16 @@ struct LineEnvelope
         smooth.setSampleRate(sampleRate);
     }
 
-    /** Selects the curve (`curve` rounds to 1 = PUNCH) and updates that generator's coefficients. */
+    /** Selects the curve (anything but PUNCH runs SMOOTH) and updates that generator's coefficients. */
     void update(int curveChoice, float attack, float decay, float sustain, float release) noexcept
     {
-        curveSelector = curveChoice == 1 ? 1 : 0;
+        curveSelector = curveChoice == envcurve::punch ? envcurve::punch : envcurve::smooth;
         running().update(attack, decay, sustain, release);
     }
 
     float step() noexcept
     {
-        if (curveSelector == 1)
+        if (curveSelector == envcurve::punch)
         {
             const float v = punch.step();
             smooth.setLevel(v);
@@ -128,8 +130,8 @@ struct LineEnvelope
     int stage() const noexcept { return running().getStage(); }
     bool isIdle() const noexcept { return running().getStage() == envstage::idle; }
 
-    Envelope& running() noexcept { return curveSelector == 1 ? punch : smooth; }
-    const Envelope& running() const noexcept { return curveSelector == 1 ? punch : smooth; }
+    Envelope& running() noexcept { return curveSelector == envcurve::punch ? punch : smooth; }
+    const Envelope& running() const noexcept { return curveSelector == envcurve::punch ? punch : smooth; }
 };
 
 } // namespace orvo::kestil

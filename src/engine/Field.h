@@ -56,43 +56,4 @@ double latticeKeyRatio(int set, int note) noexcept;
 /** True for the sources that can sound a twin: SINE, FM, RING, BAND. */
 bool sourceHasTwin(int source) noexcept;
 
-/** Line sources, in the order of the `source` choice list. */
-namespace source
-{
-enum : int
-{
-    sine = 0,
-    pulse,
-    fm,
-    ring,
-    band,
-    noise,
-    particle
-};
-} // namespace source
-
-/** Firing modes, in the order of the `play` choice list. */
-namespace playmode
-{
-enum : int
-{
-    drone = 0,
-    keys,
-    euclid,
-    follow
-};
-} // namespace playmode
-
-/** Keys modes, in the order of the `keys_mode` choice list. */
-namespace keysmode
-{
-enum : int
-{
-    root = 0,
-    strike,
-    lattice,
-    off
-};
-} // namespace keysmode
-
 } // namespace orvo::kestil

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SoftCurve.h"
+
 namespace orvo
 {
 
@@ -44,12 +46,7 @@ public:
     void reset() noexcept;
 
     /** The soft clip x (x^2 + 27) / (9 x^2 + 27) of x clamped to -3 .. +3; reaches +-1 at +-3. */
-    static float softClip(float x) noexcept
-    {
-        x = x < -3.0f ? -3.0f : (x > 3.0f ? 3.0f : x);
-        const float x2 = x * x;
-        return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
-    }
+    static float softClip(float x) noexcept { return kestil::softCurve(x); }
 
     /** The line's cutoff: `cutoff` x (f / 261.63)^track x motion factor x 2^(6 env e), in 20 .. 20000 Hz. */
     static float lineCutoff(float cutoff, float track, double lineHz, float motionFactor, float envAmount,

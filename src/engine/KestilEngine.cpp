@@ -191,7 +191,7 @@ void KestilEngine::strikeLine(int line, float vel, int gateSamples) noexcept
     l.strikeVelocity = vel;
     l.envelope.strike();
     l.held = true;
-    l.gate = asIndex(values[(size_t)lineParam(line, slot::play)]) == 0 ? -1 : gateSamples;
+    l.gate = asIndex(values[(size_t)lineParam(line, slot::play)]) == playmode::drone ? -1 : gateSamples;
     strikeSources(l.sources, asIndex(values[(size_t)lineParam(line, slot::source)]),
                   values[(size_t)lineParam(line, slot::charC)]);
     lineView[(size_t)line].strikes.fetch_add(1, std::memory_order_relaxed);
@@ -212,7 +212,7 @@ void KestilEngine::handleMidi(const juce::MidiMessage& m) noexcept
         keyPosition = juce::jlimit(-1.0f, 1.0f, (float)(note - 60) / 24.0f);
 
         const int mode = asIndex(values[pid::keysMode]);
-        if (mode == 0)
+        if (mode == keysmode::root)
         {
             keyRatioTarget = std::pow(2.0f, (float)(note - 60) / 12.0f);
         }
@@ -220,18 +220,18 @@ void KestilEngine::handleMidi(const juce::MidiMessage& m) noexcept
         {
             keyRatioTarget = (float)latticeKeyRatio(asIndex(values[pid::ratioSet]), note);
         }
-        else if (mode == 1)
+        else if (mode == keysmode::strike)
         {
             static constexpr int lineForClass[12] = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, -1};
             const int chosen = lineForClass[note % 12];
             for (int l = 0; l < kNumLines; ++l)
                 if ((chosen < 0 || chosen == l) && isOn(values[(size_t)lineParam(l, slot::on)]) &&
-                    asIndex(values[(size_t)lineParam(l, slot::play)]) != 1)
+                    asIndex(values[(size_t)lineParam(l, slot::play)]) != playmode::keys)
                     strikeLine(l, v, (int)(sampleRate * 0.15));
         }
 
         for (int l = 0; l < kNumLines; ++l)
-            if (asIndex(values[(size_t)lineParam(l, slot::play)]) == 1 &&
+            if (asIndex(values[(size_t)lineParam(l, slot::play)]) == playmode::keys &&
                 isOn(values[(size_t)lineParam(l, slot::on)]))
                 strikeLine(l, v, -1);
         heldCount.store((int)heldNotes.size(), std::memory_order_relaxed);
@@ -304,7 +304,7 @@ void KestilEngine::noteOff(int note) noexcept
 
     if (heldNotes.empty())
         keysChanged();
-    else if (asIndex(values[pid::keysMode]) == 0)
+    else if (asIndex(values[pid::keysMode]) == keysmode::root)
         keyRatioTarget = std::pow(2.0f, (float)(heldNotes.back() - 60) / 12.0f);
     heldCount.store((int)heldNotes.size(), std::memory_order_relaxed);
 }
@@ -316,7 +316,7 @@ void KestilEngine::keysChanged() noexcept
     for (int l = 0; l < kNumLines; ++l)
     {
         auto& line = lines[(size_t)l];
-        if (asIndex(values[(size_t)lineParam(l, slot::play)]) == 1 && line.held)
+        if (asIndex(values[(size_t)lineParam(l, slot::play)]) == playmode::keys && line.held)
         {
             line.envelope.letGo();
             line.held = false;

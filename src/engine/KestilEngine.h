@@ -22,7 +22,6 @@ namespace orvo::kestil
 struct LineView
 {
     std::atomic<float> frequency{0.0f};
-    std::atomic<float> level{0.0f};
     std::atomic<uint32_t> strikes{0};
     std::atomic<float> twinBeat{0.0f};     // Hz; 0 without a twin
     std::atomic<bool> aboveHearing{false}; // the line is fading out near the top of hearing

@@ -9,53 +9,6 @@
 namespace orvo::kestil
 {
 
-/** Wave shapes of a mover, in the order of the `move1_wave` / `move2_wave` choice list. */
-namespace movewave
-{
-enum : int
-{
-    sine = 0,
-    tri,
-    ramp,
-    square,
-    random,
-    drift
-};
-} // namespace movewave
-
-/** Sources of a matrix slot, in the order of the `matN_src` choice list. */
-namespace matsource
-{
-enum : int
-{
-    off = 0,
-    move1,
-    move2,
-    velocity,
-    modWheel,
-    pressure,
-    key
-};
-} // namespace matsource
-
-/** Targets of a matrix slot. From `firstLineTarget` on, four per line: LEVEL, CUTOFF, CHARACTER, PITCH. */
-namespace mattarget
-{
-enum : int
-{
-    off = 0,
-    root,
-    spread,
-    beat,
-    density,
-    tarnish,
-    distance,
-    space,
-    firstLineTarget = 8,
-    count = firstLineTarget + 4 * kNumLines
-};
-} // namespace mattarget
-
 /** One slow modulator. Its phase never resets: it runs from construction on. */
 struct Mover
 {

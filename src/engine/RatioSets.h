@@ -1,29 +1,11 @@
 #pragma once
 
+#include "params/ChoiceLists.h"
+
 #include <juce_core/juce_core.h>
 
 namespace orvo::kestil
 {
-
-/** The ratio sets, in the order of the `ratio_set` choice list. */
-namespace ratioset
-{
-enum : int
-{
-    harmonic = 0,
-    undertone,
-    just,
-    septimal,
-    tritave,
-    bell,
-    bowl,
-    bar,
-    membrane,
-    prime,
-    golden,
-    count
-};
-} // namespace ratioset
 
 /** Places are numbered from 1; anything outside 1 .. 64 reads as the nearest end. */
 constexpr int kMinPlace = 1;

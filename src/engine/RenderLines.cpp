@@ -109,7 +109,7 @@ void KestilEngine::renderLines(int start, int count) noexcept
         SourceExtras extras;
         extras.above = lines[(size_t)((l + kNumLines - 1) % kNumLines)].lastOutput;
         extras.reg = &line.noiseRegister;
-        if (src == source::particle)
+        if (src == sourcetype::particle)
         {
             auto& field = extras.particle;
             field.ratioSet = asIndex(values[pid::ratioSet]);

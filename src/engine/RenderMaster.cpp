@@ -21,7 +21,7 @@ void KestilEngine::renderSubAirBowl(int start, int count, const MasterFeed& feed
     Bowl::ChunkInput bowlIn;
     bowlIn.rootHz = rootHz;
     bowlIn.tunedRatio = getRatio(set, (int)std::lrint(values[pid::bowlRatio]));
-    if ((int)std::lrint(values[pid::bowlBody]) == Bowl::fieldBody)
+    if ((int)std::lrint(values[pid::bowlBody]) == bowlbody::field)
     {
         const double first = getRatio(set, 1);
         for (int i = 0; i < Bowl::maxPartials; ++i)

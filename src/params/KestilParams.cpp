@@ -4,22 +4,20 @@ namespace orvo::kestil
 {
 namespace
 {
-// Lists shared by several rows.
-const juce::StringArray syncNames{"1/64", "1/32T", "1/32", "1/16T", "1/16", "1/16D", "1/8T",   "1/8",
-                                  "1/8D", "1/4T",  "1/4",  "1/4D",  "1/2",  "1 BAR", "2 BARS", "4 BARS"};
-const juce::StringArray sources{"SINE", "PULSE", "FM", "RING", "BAND", "NOISE", "PARTICLE"};
-const juce::StringArray plays{"DRONE", "KEYS", "EUCLID", "FOLLOW"};
-const juce::StringArray filterTypes{"OFF", "LP 24", "LP 12", "BP 12", "HP 12", "HP 24"};
-const juce::StringArray moveWaves{"SINE", "TRI", "RAMP", "SQUARE", "RANDOM", "DRIFT"};
-const juce::StringArray matSources{"OFF", "MOVE 1", "MOVE 2", "VELOCITY", "MOD WHEEL", "PRESSURE", "KEY"};
-const juce::StringArray surfaceTargets{"SPREAD", "BEAT", "DENSITY", "TARNISH", "DISTANCE", "ROOT"};
+template <size_t N> juce::StringArray texts(const std::array<const char*, N>& names)
+{
+    juce::StringArray t;
+    for (const char* name : names)
+        t.add(name);
+    return t;
+}
 
 juce::StringArray motionTargetNames()
 {
-    juce::StringArray t{"OFF", "ROOT", "SPREAD", "BEAT", "DENSITY", "TARNISH", "DISTANCE", "SPACE"};
-    for (char letter = 'A'; letter <= 'F'; ++letter)
-        for (auto* what : {" LEVEL", " CUTOFF", " CHARACTER", " PITCH"})
-            t.add(juce::String::charToString(letter) + what);
+    auto t = texts(mattarget::names);
+    for (const char* letter : lineletter::names)
+        for (const char* what : linetarget::names)
+            t.add(juce::String(letter) + what);
     return t;
 }
 
@@ -34,17 +32,22 @@ struct LineDefaults
     float echoSend, spaceSend;
 };
 
+// clang-format off
 const LineDefaults lineDefaults[kNumLines] = {
-    {1,      0,    1,    0,    1,    0.3f, 0, 0.0f, 0.15f, 0.0f, 0.55f,
-     -0.15f, 2.0f, 1.0f, 1.0f, 3.0f, 0,    4, 16,   4,     0.1f, 0.55f},
-    {1, 0, 5, 0, 1, 0.5f, 1, 0.0f, 0.1f, 0.0f, 0.4f, 0.15f, 3.0f, 1.0f, 1.0f, 3.0f, 0, 4, 16, 4, 0.1f, 0.6f},
-    {1,    1,    8,     2,    0,    0.0f, 0, 0.12f, 0.35f, 0.0f, 0.32f,
-     0.3f, 0.0f, 0.14f, 0.0f, 0.2f, 2,    4, 16,    5,     0.4f, 0.5f},
-    {0,     2,    1,    1,    0,    0.0f, 0,  0.4f, 0.35f, 0.1f,  0.3f,
-     -0.3f, 0.0f, 3.0f, 0.0f, 3.0f, 2,    10, 8,    3,     0.25f, 0.7f},
-    {0, 4, 2, 2, 1, 0.2f, 1, 0.75f, 0.3f, 0.0f, 0.3f, 0.0f, 4.0f, 1.0f, 1.0f, 4.0f, 0, 4, 16, 4, 0.0f, 0.8f},
-    {0, 6, 1, 3, 0, 0.0f, 0, 0.35f, 0.4f, 0.35f, 0.3f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f, 0, 4, 16, 4, 0.2f, 0.7f},
+    {1, sourcetype::sine,     1, 0, 1, 0.3f, 0, 0.0f,  0.15f, 0.0f,  0.55f, -0.15f, 2.0f, 1.0f,  1.0f, 3.0f,
+     playmode::drone,  syncdiv::n16, 16, 4, 0.1f,  0.55f},
+    {1, sourcetype::sine,     5, 0, 1, 0.5f, 1, 0.0f,  0.1f,  0.0f,  0.4f,  0.15f,  3.0f, 1.0f,  1.0f, 3.0f,
+     playmode::drone,  syncdiv::n16, 16, 4, 0.1f,  0.6f},
+    {1, sourcetype::pulse,    8, 2, 0, 0.0f, 0, 0.12f, 0.35f, 0.0f,  0.32f, 0.3f,   0.0f, 0.14f, 0.0f, 0.2f,
+     playmode::euclid, syncdiv::n16, 16, 5, 0.4f,  0.5f},
+    {0, sourcetype::fm,       1, 1, 0, 0.0f, 0, 0.4f,  0.35f, 0.1f,  0.3f,  -0.3f,  0.0f, 3.0f,  0.0f, 3.0f,
+     playmode::euclid, syncdiv::n4,  8,  3, 0.25f, 0.7f},
+    {0, sourcetype::band,     2, 2, 1, 0.2f, 1, 0.75f, 0.3f,  0.0f,  0.3f,  0.0f,   4.0f, 1.0f,  1.0f, 4.0f,
+     playmode::drone,  syncdiv::n16, 16, 4, 0.0f,  0.8f},
+    {0, sourcetype::particle, 1, 3, 0, 0.0f, 0, 0.35f, 0.4f,  0.35f, 0.3f,  0.0f,   1.0f, 1.0f,  1.0f, 2.0f,
+     playmode::drone,  syncdiv::n16, 16, 4, 0.2f,  0.7f},
 };
+// clang-format on
 
 ParamSpec makeFloat(juce::String id, juce::String name, float lo, float hi, float def, float centre = 0.0f,
                     juce::String unit = {})
@@ -92,12 +95,9 @@ std::vector<ParamSpec> buildTable()
     set(pid::root, makeFloat("root", "Root", 1.0f, 8000.0f, 110.0f, 220.0f, "Hz"));
     set(pid::fine, makeFloat("fine", "Fine", -100.0f, 100.0f, 0.0f, 0.0f, "ct"));
     set(pid::glide, makeFloat("glide", "Glide", 0.0f, 10.0f, 0.08f, 0.6f, "s"));
-    set(pid::ratioSet, makeChoice("ratio_set", "Ratio Set",
-                                  {"HARMONIC", "UNDERTONE", "JUST", "SEPTIMAL", "TRITAVE", "BELL", "BOWL",
-                                   "BAR", "MEMBRANE", "PRIME", "GOLDEN"},
-                                  2));
+    set(pid::ratioSet, makeChoice("ratio_set", "Ratio Set", texts(ratioset::names), ratioset::just));
     set(pid::spread, makeFloat("spread", "Spread", -1.0f, 1.0f, 0.0f));
-    set(pid::keysMode, makeChoice("keys_mode", "Keys", {"ROOT", "STRIKE", "LATTICE", "OFF"}, 0));
+    set(pid::keysMode, makeChoice("keys_mode", "Keys", texts(keysmode::names), keysmode::root));
     set(pid::keysLatch, makeBool("keys_latch", "Keys Latch", true));
     set(pid::bendRange, makeInt("bend_range", "Bend Range", 0, 24, 2, "st"));
     set(pid::surfBeat, makeFloat("surf_beat", "Beat", 0.0f, 4.0f, 1.0f, 1.0f));
@@ -118,7 +118,7 @@ std::vector<ParamSpec> buildTable()
             set(lineParam(line, s), std::move(row));
         };
         put(slot::on, makeBool("on", "On", d.on != 0));
-        put(slot::source, makeChoice("source", "Source", sources, d.source));
+        put(slot::source, makeChoice("source", "Source", texts(sourcetype::names), d.source));
         put(slot::ratio, makeInt("ratio", "Ratio", 1, 16, d.ratio));
         put(slot::octave, makeInt("octave", "Octave", -4, 4, d.octave));
         put(slot::detune, makeFloat("detune", "Detune", -100.0f, 100.0f, 0.0f, 0.0f, "ct"));
@@ -136,41 +136,42 @@ std::vector<ParamSpec> buildTable()
         put(slot::decay, makeFloat("decay", "Decay", 0.0005f, 60.0f, d.decay, 1.0f, "s"));
         put(slot::sustain, makeFloat("sustain", "Sustain", 0.0f, 1.0f, d.sustain));
         put(slot::release, makeFloat("release", "Release", 0.001f, 60.0f, d.release, 1.5f, "s"));
-        put(slot::curve, makeChoice("curve", "Curve", {"SMOOTH", "PUNCH"}, 0));
-        put(slot::filter, makeChoice("filter", "Filter", filterTypes, 0));
+        put(slot::curve, makeChoice("curve", "Curve", texts(envcurve::names), envcurve::smooth));
+        put(slot::filter, makeChoice("filter", "Filter", texts(filtertype::names), filtertype::off));
         put(slot::cutoff, makeFloat("cutoff", "Cutoff", 20.0f, 20000.0f, 4000.0f, 1000.0f, "Hz"));
         put(slot::track, makeFloat("track", "Track", 0.0f, 1.0f, 0.5f));
         put(slot::reso, makeFloat("reso", "Resonance", 0.0f, 1.0f, 0.15f));
         put(slot::drive, makeFloat("drive", "Drive", 0.0f, 1.0f, 0.0f));
         put(slot::env, makeFloat("env", "Filter Env", -1.0f, 1.0f, 0.0f));
-        put(slot::play, makeChoice("play", "Play", plays, d.play));
-        put(slot::rate, makeChoice("rate", "Rate", syncNames, d.rate));
+        put(slot::play, makeChoice("play", "Play", texts(playmode::names), d.play));
+        put(slot::rate, makeChoice("rate", "Rate", texts(syncdiv::names), d.rate));
         put(slot::steps, makeInt("steps", "Steps", 1, 32, d.steps));
         put(slot::pulses, makeInt("pulses", "Pulses", 0, 32, d.pulses));
         put(slot::rotate, makeInt("rotate", "Rotate", 0, 31, 0));
         put(slot::prob, makeFloat("prob", "Chance", 0.0f, 1.0f, 1.0f));
-        put(slot::follow, makeChoice("follow", "Follows", {"A", "B", "C", "D", "E", "F"}, line == 0 ? 1 : 0));
+        put(slot::follow, makeChoice("follow", "Follows", texts(lineletter::names),
+                                     line == 0 ? lineletter::b : lineletter::a));
         put(slot::echoSend, makeFloat("echo_send", "Echo Send", 0.0f, 1.0f, d.echoSend));
         put(slot::spaceSend, makeFloat("space_send", "Space Send", 0.0f, 1.0f, d.spaceSend));
     }
 
     set(pid::subOn, makeBool("sub_on", "Sub On", false));
     set(pid::subLevel, makeFloat("sub_level", "Sub Level", 0.0f, 1.0f, 0.3f));
-    set(pid::subOctave, makeChoice("sub_octave", "Sub Octave", {"-1", "-2"}, 0));
-    set(pid::subFollow, makeChoice("sub_follow", "Sub Follows", {"LOWEST LINE", "ROOT"}, 0));
+    set(pid::subOctave, makeChoice("sub_octave", "Sub Octave", texts(suboctave::names), suboctave::down1));
+    set(pid::subFollow,
+        makeChoice("sub_follow", "Sub Follows", texts(subfollow::names), subfollow::lowestLine));
     set(pid::subDrive, makeFloat("sub_drive", "Sub Drive", 0.0f, 1.0f, 0.1f));
     set(pid::echoOn, makeBool("echo_on", "Echo On", true));
     set(pid::echoMix, makeFloat("echo_mix", "Echo", 0.0f, 1.0f, 0.18f));
-    set(pid::echoType, makeChoice("echo_type", "Echo Type", {"TAPE", "DIGITAL", "BUCKET", "REVERSE"}, 1));
-    set(pid::echoDiv, makeChoice("echo_div", "Echo Time", syncNames, 11));
+    set(pid::echoType, makeChoice("echo_type", "Echo Type", texts(echotype::names), echotype::digital));
+    set(pid::echoDiv, makeChoice("echo_div", "Echo Time", texts(syncdiv::names), syncdiv::n4d));
     set(pid::echoFeedback, makeFloat("echo_feedback", "Echo Feedback", 0.0f, 1.0f, 0.4f));
     set(pid::echoTone, makeFloat("echo_tone", "Echo Tone", 0.0f, 1.0f, 0.55f));
     set(pid::echoWow, makeFloat("echo_wow", "Echo Wow", 0.0f, 1.0f, 0.05f));
     set(pid::echoPingpong, makeBool("echo_pingpong", "Ping Pong", true));
     set(pid::spaceOn, makeBool("space_on", "Space On", true));
     set(pid::spaceMix, makeFloat("space_mix", "Space", 0.0f, 1.0f, 0.28f));
-    set(pid::spaceType,
-        makeChoice("space_type", "Space Type", {"HALL", "ROOM", "PLATE", "SPRING", "SHIMMER", "CLOUD"}, 0));
+    set(pid::spaceType, makeChoice("space_type", "Space Type", texts(spacetype::names), spacetype::hall));
     set(pid::spaceSize, makeFloat("space_size", "Space Size", 0.0f, 1.0f, 0.75f));
     set(pid::spaceDecay, makeFloat("space_decay", "Space Decay", 0.2f, 30.0f, 6.0f, 3.0f, "s"));
     set(pid::spaceDamp, makeFloat("space_damp", "Space Damp", 0.0f, 1.0f, 0.45f));
@@ -182,20 +183,21 @@ std::vector<ParamSpec> buildTable()
     set(pid::airBreath, makeFloat("air_breath", "Air Breath", 0.005f, 2.0f, 0.06f, 0.1f, "Hz"));
     set(pid::airWidth, makeFloat("air_width", "Air Width", 0.0f, 1.0f, 0.8f));
 
-    const int moveWaveDefault[2] = {5, 0};
+    const int moveWaveDefault[2] = {movewave::drift, movewave::sine};
     const float moveRateDefault[2] = {0.05f, 0.2f};
     const bool moveSyncDefault[2] = {false, true};
-    const int moveDivDefault[2] = {15, 13};
+    const int moveDivDefault[2] = {syncdiv::bars4, syncdiv::bar1};
     for (int m = 0; m < 2; ++m)
     {
         const auto n = juce::String(m + 1);
         const int base = pid::move1Wave + 4 * m;
-        set(base, makeChoice("move" + n + "_wave", "Move " + n + " Wave", moveWaves, moveWaveDefault[m]));
+        set(base, makeChoice("move" + n + "_wave", "Move " + n + " Wave", texts(movewave::names),
+                             moveWaveDefault[m]));
         set(base + 1, makeFloat("move" + n + "_rate", "Move " + n + " Rate", 0.002f, 20.0f,
                                 moveRateDefault[m], 0.5f, "Hz"));
         set(base + 2, makeBool("move" + n + "_sync", "Move " + n + " Sync", moveSyncDefault[m]));
-        set(base + 3,
-            makeChoice("move" + n + "_div", "Move " + n + " Division", syncNames, moveDivDefault[m]));
+        set(base + 3, makeChoice("move" + n + "_div", "Move " + n + " Division", texts(syncdiv::names),
+                                 moveDivDefault[m]));
     }
 
     const auto motionTargets = motionTargetNames();
@@ -203,15 +205,16 @@ std::vector<ParamSpec> buildTable()
     {
         const auto n = juce::String(k + 1);
         const int base = pid::mat1Src + 3 * k;
-        set(base, makeChoice("mat" + n + "_src", "Motion " + n + " Source", matSources, k == 0 ? 1 : 0));
-        set(base + 1,
-            makeChoice("mat" + n + "_dst", "Motion " + n + " Target", motionTargets, k == 0 ? 2 : 0));
+        set(base, makeChoice("mat" + n + "_src", "Motion " + n + " Source", texts(matsource::names),
+                             k == 0 ? matsource::move1 : matsource::off));
+        set(base + 1, makeChoice("mat" + n + "_dst", "Motion " + n + " Target", motionTargets,
+                                 k == 0 ? mattarget::spread : mattarget::off));
         set(base + 2,
             makeFloat("mat" + n + "_amt", "Motion " + n + " Amount", -1.0f, 1.0f, k == 0 ? 0.08f : 0.0f));
     }
 
-    set(pid::stirX, makeChoice("stir_x", "Stir X", surfaceTargets, 0));
-    set(pid::stirY, makeChoice("stir_y", "Stir Y", surfaceTargets, 4));
+    set(pid::stirX, makeChoice("stir_x", "Stir X", texts(stirtarget::names), stirtarget::spread));
+    set(pid::stirY, makeChoice("stir_y", "Stir Y", texts(stirtarget::names), stirtarget::distance));
     set(pid::outTilt, makeFloat("out_tilt", "Tilt", -1.0f, 1.0f, 0.0f));
     set(pid::outWidth, makeFloat("out_width", "Width", 0.0f, 2.0f, 1.0f, 1.0f));
     set(pid::outLevel, makeFloat("out_level", "Volume", 0.0f, 1.5f, 0.8f, 0.8f));
@@ -223,7 +226,7 @@ std::vector<ParamSpec> buildTable()
     set(pid::breakBits, makeFloat("break_bits", "Bits", 1.0f, 24.0f, 24.0f, 10.0f));
     set(pid::breakRate, makeFloat("break_rate", "Rate", 200.0f, 48000.0f, 48000.0f, 6000.0f, "Hz"));
     set(pid::breakStutter, makeFloat("break_stutter", "Stutter", 0.0f, 1.0f, 0.0f));
-    set(pid::breakSlice, makeChoice("break_slice", "Stutter Slice", syncNames, 4));
+    set(pid::breakSlice, makeChoice("break_slice", "Stutter Slice", texts(syncdiv::names), syncdiv::n16));
     set(pid::breakMix, makeFloat("break_mix", "Break Mix", 0.0f, 1.0f, 1.0f));
     set(pid::eqOn, makeBool("eq_on", "EQ On", false));
     set(pid::eqLowCut, makeFloat("eq_low_cut", "Low Cut", 20.0f, 400.0f, 20.0f, 80.0f, "Hz"));
@@ -233,9 +236,7 @@ std::vector<ParamSpec> buildTable()
     set(pid::eqHigh, makeFloat("eq_high", "EQ High", -12.0f, 12.0f, 0.0f, 0.0f, "dB"));
     set(pid::eqHighCut, makeFloat("eq_high_cut", "High Cut", 1500.0f, 20000.0f, 20000.0f, 6000.0f, "Hz"));
     set(pid::bowlOn, makeBool("bowl_on", "Bowl On", false));
-    set(pid::bowlBody,
-        makeChoice("bowl_body", "Bowl Body",
-                   {"BELL", "BOWL", "GLASS", "BAR", "TUBE", "PLATE", "GONG", "MEMBRANE", "FIELD"}, 0));
+    set(pid::bowlBody, makeChoice("bowl_body", "Bowl Body", texts(bowlbody::names), bowlbody::bell));
     set(pid::bowlTuned, makeBool("bowl_tuned", "Bowl Tuned", true));
     set(pid::bowlRatio, makeInt("bowl_ratio", "Bowl Ratio", 1, 16, 1));
     set(pid::bowlHz, makeFloat("bowl_hz", "Bowl Hz", 20.0f, 4000.0f, 220.0f, 300.0f, "Hz"));
@@ -273,6 +274,13 @@ ValueSet getDefaultValues()
     for (int i = 0; i < kNumParams; ++i)
         v[(size_t)i] = getParamSpec(i).defaultValue;
     return v;
+}
+
+double getSkew(const ParamSpec& s)
+{
+    if (s.kind == ParamKind::Float && s.minValue < s.centre && s.centre < s.maxValue)
+        return std::log(0.5) / std::log((double)(s.centre - s.minValue) / (double)(s.maxValue - s.minValue));
+    return 1.0;
 }
 
 float clampToRange(int index, float value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/ChoiceLists.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -46,6 +48,10 @@ using ValueSet = std::array<float, kNumParams>;
 
 /** Every parameter at its default. */
 ValueSet getDefaultValues();
+
+/** The skew of a continuous row's host range, so that `centre` sits at the middle of the knob's
+    travel: position = ((value - min) / (max - min))^skew. 1 for every other row. */
+double getSkew(const ParamSpec& row);
 
 /** A parameter's value clamped into its row's range. */
 float clampToRange(int index, float value);
@@ -227,5 +233,6 @@ enum : int
 
 static_assert(pid::bowlLevel == 311, "master rows must end at 311");
 static_assert(lineParam(5, slot::spaceSend) == 221, "line rows must end at 221");
+static_assert(lineletter::count == kNumLines, "one letter a line");
 
 } // namespace orvo::kestil

@@ -1,14 +1,12 @@
 #include "params/ValueText.h"
 
-#include "engine/sources/ModRatios.h"
+#include "params/CharacterCurves.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace orvo::kestil
 {
-
-const char* const kinds[kNumNoiseKinds] = {"WHITE", "PINK", "BROWN", "CRACKLE", "BINARY", "VELVET"};
 
 namespace
 {
@@ -89,20 +87,13 @@ juce::String smallFixedElseGeneral(float x)
     return x < 10.0f ? fixed(x, 1) : general(x);
 }
 
-int wholeKind(float v)
-{
-    return std::clamp((int)(6.0f * v), 0, kNumNoiseKinds - 1);
-}
-
 struct CharacterText
 {
     const char* name;
     const char* help;
 };
 
-constexpr int kNumSources = 7;
-
-const CharacterText characterTexts[kNumSources][3] = {
+const CharacterText characterTexts[sourcetype::count][3] = {
     {{"DRIFT", "DRIFT: the tone wanders a few cents, slowly, like a real oscillator warming up. 0 = exact."},
      {"WARMTH", "WARMTH: adds the 2nd and 3rd partials, a sine pushed a little. 0 = pure."},
      {"CLICK", "CLICK: every strike starts the wave at the same place, with a small click of metal."}},
@@ -137,7 +128,7 @@ const CharacterText characterTexts[kNumSources][3] = {
 
 const CharacterText& characterText(float source, int knob)
 {
-    const float s = std::isfinite(source) ? std::clamp(source, 0.0f, (float)(kNumSources - 1)) : 0.0f;
+    const float s = std::isfinite(source) ? std::clamp(source, 0.0f, (float)(sourcetype::count - 1)) : 0.0f;
     return characterTexts[std::lrint(s)][std::clamp(knob, 0, 2)];
 }
 } // namespace
@@ -203,47 +194,48 @@ juce::String formatCharacter(int source, int knob, float value, float charA)
 
     switch (source)
     {
-    case 0: // SINE
+    case sourcetype::sine:
         return k == 0 ? fixed(30.0f * v, 1) + " ct" : pct(v);
-    case 1: // PULSE
+    case sourcetype::pulse:
         if (k == 0)
-            return charHz(0.1 * std::pow(40000.0, (double)v));
+            return charHz(character::pulseRate(v));
         if (k == 1)
         {
-            const float d = 100.0f * 0.002f * std::pow(500.0f, v);
+            const float d = (float)(100.0 * character::pulseDuty(v));
             return fixed(d, d < 10.0f ? 2 : 1) + " %";
         }
         return pct(v) + " DROPPED";
-    case 2: // FM
-    case 3: // RING
+    case sourcetype::fm:
+    case sourcetype::ring:
         if (k == 0)
-            return juce::String::fromUTF8(modRatioNames[std::clamp(halvesEven(16.0f * v), 0L, 16L)]);
-        if (k == 1 && source == 2)
+            return juce::String::fromUTF8(character::modRatioNames[(size_t)character::modRatioIndex(v)]);
+        if (k == 1 && source == sourcetype::fm)
             return "INDEX " + fixed(8.0f * v, 2);
         return pct(v);
-    case 4: // BAND
+    case sourcetype::band:
         if (k == 0)
-            return "Q " + smallFixedElseGeneral(0.7f * std::pow(400.0f / 0.7f, v));
+            return "Q " + smallFixedElseGeneral((float)character::bandQ(v));
         return pct(v);
-    case 5: // NOISE
+    case sourcetype::noise:
         if (k == 0)
-            return kinds[wholeKind(v)];
+            return character::noisekind::names[(size_t)character::noiseKind(v)];
         if (k == 1)
         {
-            const int kind = wholeKind(std::isfinite(charA) ? std::clamp(charA, 0.0f, 1.0f) : 0.0f);
-            if (kind <= 2)
-                return charHz(200.0f * std::pow(100.0f, v));
-            if (kind == 4)
-                return juce::String(3 + halvesEven(20.0f * v)) + " BITS";
-            return juce::String(halvesEven(std::pow(5000.0f, v))) + " / S";
+            const int kind =
+                character::noiseKind(std::isfinite(charA) ? std::clamp(charA, 0.0f, 1.0f) : 0.0f);
+            if (kind <= character::noisekind::brown)
+                return charHz(character::noiseCorner(v));
+            if (kind == character::noisekind::binary)
+                return juce::String(character::registerBits(v)) + " BITS";
+            return juce::String(halvesEven((float)character::noiseEvents(v))) + " / S";
         }
         return pct(v);
-    case 6: // PARTICLE
+    case sourcetype::particle:
         if (k == 0)
-            return smallFixedElseGeneral(0.2f * std::pow(10000.0f, v)) + " / S";
+            return smallFixedElseGeneral((float)character::grainRate(v)) + " / S";
         if (k == 1)
-            return smallFixedElseGeneral(0.5f * std::pow(400.0f, v)) + " MS";
-        return juce::String::fromUTF8("\xc2\xb1 ") + juce::String(halvesEven(8.0f * v)) + " PLACES";
+            return smallFixedElseGeneral((float)(1000.0 * character::grainSeconds(v))) + " MS";
+        return juce::String::fromUTF8("\xc2\xb1 ") + juce::String(character::scatterPlaces(v)) + " PLACES";
     default:
         return pct(v);
     }

@@ -7,10 +7,6 @@
 namespace orvo::kestil
 {
 
-/** The noise kinds the first NOISE CHARACTER knob names, in knob order. */
-constexpr int kNumNoiseKinds = 6;
-extern const char* const kinds[kNumNoiseKinds];
-
 /** The text a host shows for a continuous parameter's value (real units), chosen by the row's
     unit. The editor's knobs and history labels reuse it. */
 juce::String valueToText(const ParamSpec& row, float value);

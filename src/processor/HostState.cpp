@@ -4,11 +4,16 @@
 #include "processor/SafeXml.h"
 
 #include <cmath>
+#include <map>
 
 juce::ValueTree OrvoKestilProcessor::makeStateTree()
 {
-    auto tree = state.copyState();
-    tree.setProperty("presetName", presetName, nullptr);
+    juce::ValueTree tree;
+    {
+        const juce::ScopedLock lock(soundLock);
+        tree = state.copyState();
+    }
+    tree.setProperty("presetName", getMaterial().name, nullptr);
     tree.setProperty("version", "1.0.0", nullptr);
     return tree;
 }
@@ -23,9 +28,8 @@ void OrvoKestilProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    // Some hosts restore from their own thread (an LV2 host does), while the parameter tree and the
-    // undo history belong to the message thread, whose timers write them.
-    const juce::MessageManagerLock messageThread;
+    // Hosts restore from their own threads while holding their own locks: nothing here waits for
+    // the message thread, which may itself be waiting on such a lock inside a host callback.
     // Checks the size, the magic number and the length, cuts a length past the end to the bytes
     // present, and returns nothing for text that is not UTF-8 or does not parse.
     const auto xml = orvo::parseXmlBlob(data, sizeInBytes);
@@ -59,19 +63,25 @@ void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
                     return i;
             return -1;
         };
+        // One pass over the stored children, the first with an id counting: a state padded with a
+        // hundred thousand strays must not cost a search through all of them per parameter.
+        std::map<juce::String, juce::var> stored;
+        for (const auto& child : tree)
+            if (child.hasProperty("id"))
+                stored.emplace(child["id"].toString(), child["value"]);
         for (const auto& existing : state.state)
         {
             const int i = existing.hasType("PARAM") ? indexOf(existing["id"].toString()) : -1;
             if (i < 0)
                 continue;
             const auto& row = orvo::kestil::getParamSpec(i);
-            const auto stored = tree.getChildWithProperty("id", row.id);
-            const double value = stored.getProperty("value", current[(size_t)i]);
+            const auto found = stored.find(row.id);
+            const auto value = found != stored.end() ? orvo::readFiniteNumber(found->second) : std::nullopt;
             juce::ValueTree child("PARAM");
             child.setProperty("id", row.id, nullptr);
             child.setProperty("value",
-                              std::isfinite(value)
-                                  ? (float)juce::jlimit((double)row.minValue, (double)row.maxValue, value)
+                              value.has_value()
+                                  ? (float)juce::jlimit((double)row.minValue, (double)row.maxValue, *value)
                                   : current[(size_t)i],
                               nullptr);
             clean.appendChild(child, nullptr);
@@ -79,12 +89,32 @@ void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
         if (const auto locks = tree.getChildWithName("LOCKS"); locks.isValid())
             clean.appendChild(locks.createCopy(), nullptr);
         tree = clean;
-        state.replaceState(tree);
-        undoManager.clearUndoHistory();
+        {
+            const juce::ScopedLock lock(soundLock);
+            state.replaceState(tree);
+        }
+        // The parameter state passes on only values that differ from the ones in force, compared in
+        // real units: a switch a host had set to 0.68 counts as on, keeps its 0.68 through the restore
+        // of an "on", and the host goes on reading 0.68. Every stepped parameter is set to exactly its
+        // restored step, and every value is announced, so that each host holds what was restored. (A
+        // continuous value already reads back as restored; setting it again would round it.)
+        for (size_t i = 0; i < params.size(); ++i)
+            if (params[i]->isDiscrete())
+                params[i]->setValue(params[i]->convertTo0to1(rawValues[i]->load()));
+        announceValues();
         pushStepLocks();
-        presetName = tree.getProperty("presetName", "INIT").toString();
-        preRandom.reset();
-        showingPreRandom = false;
+        const Material old = getMaterial();
+        setMaterial({tree.getProperty("presetName", "INIT").toString(), old.program});
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            undoManager.clearUndoHistory();
+            preRandom.reset();
+            showingPreRandom = false;
+        }
+        else
+        {
+            postHostStep({{}, old, getMaterial(), true});
+        }
     }
 
     // The map travels with the project but is machine-wide: a restored one becomes the default.

@@ -3,6 +3,8 @@
 
 #include "sound/FactoryBank.h"
 
+#include <algorithm>
+
 juce::String OrvoKestilProcessor::describeMidiTarget(int target) const
 {
     if (target >= orvo::MidiMap::actionTarget)
@@ -12,10 +14,26 @@ juce::String OrvoKestilProcessor::describeMidiTarget(int target) const
     return {};
 }
 
+void OrvoKestilProcessor::addStatusListener(StatusListener* listener)
+{
+    if (listener != nullptr &&
+        std::find(statusListeners.begin(), statusListeners.end(), listener) == statusListeners.end())
+        statusListeners.push_back(listener);
+}
+
+void OrvoKestilProcessor::removeStatusListener(StatusListener* listener)
+{
+    statusListeners.erase(std::remove(statusListeners.begin(), statusListeners.end(), listener),
+                          statusListeners.end());
+}
+
 void OrvoKestilProcessor::report(const juce::String& text)
 {
-    if (onStatus)
-        onStatus(text);
+    // A listener may remove itself (or another) while it hears the text.
+    const auto hearing = statusListeners;
+    for (auto* listener : hearing)
+        if (std::find(statusListeners.begin(), statusListeners.end(), listener) != statusListeners.end())
+            listener->statusReported(text);
 }
 
 void OrvoKestilProcessor::runMidi()
@@ -38,14 +56,14 @@ void OrvoKestilProcessor::runMidi()
     if (program >= 0 && program < numPresets)
     {
         loadFactoryPreset(program);
-        report("MIDI  |  PROGRAM " + juce::String(program) + "  |  " + presetName.toUpperCase());
+        report("MIDI  |  PROGRAM " + juce::String(program) + "  |  " + getMaterial().name.toUpperCase());
     }
 
     if ((action == 1 || action == 2) && numPresets > 0)
     {
-        const int c = juce::jlimit(0, numPresets - 1, currentProgram);
+        const int c = juce::jlimit(0, numPresets - 1, currentProgram.load());
         loadFactoryPreset(action == 1 ? (c + 1) % numPresets : (c + numPresets - 1) % numPresets);
-        report("MIDI  |  " + presetName.toUpperCase());
+        report("MIDI  |  " + getMaterial().name.toUpperCase());
     }
     else if (action == 0)
     {

@@ -10,6 +10,8 @@ MidiMap::MidiMap(std::vector<juce::RangedAudioParameter*> parameters, const juce
 {
     for (auto& link : links)
         link.store(0, std::memory_order_relaxed);
+    for (size_t i = 0; i < params.size(); ++i)
+        indexOfId.emplace(params[i]->getParameterID(), (int)i);
 }
 
 juce::String MidiMap::getMidiActionName(int action)
@@ -115,10 +117,8 @@ juce::ValueTree MidiMap::toTree() const
 
 int MidiMap::findParameter(const juce::String& id) const
 {
-    for (size_t i = 0; i < params.size(); ++i)
-        if (params[i]->getParameterID() == id)
-            return (int)i;
-    return -1;
+    const auto found = indexOfId.find(id);
+    return found != indexOfId.end() ? found->second : -1;
 }
 
 void MidiMap::fromTree(const juce::ValueTree& tree, bool save)
@@ -129,19 +129,27 @@ void MidiMap::fromTree(const juce::ValueTree& tree, bool save)
     for (auto& link : links)
         link.store(0);
 
+    // A number that is not one ("abc") would read as 0 and land the link on channel 1, controller 0
+    // or the first action: such a link is dropped instead.
+    auto number = [](const juce::ValueTree& child, const juce::Identifier& name, double fallback)
+    { return child.hasProperty(name) ? readFiniteNumber(child[name]) : std::optional<double>(fallback); };
     for (const auto& child : tree)
     {
-        const int channel = juce::jlimit(1, 16, (int)child.getProperty("channel", 1));
-        const int cc = juce::jlimit(0, 127, (int)child.getProperty("cc", 0));
+        const auto channelNumber = number(child, "channel", 1.0);
+        const auto ccNumber = number(child, "cc", 0.0);
+        if (!channelNumber.has_value() || !ccNumber.has_value())
+            continue;
+        const int channel = (int)juce::jlimit(1.0, 16.0, *channelNumber);
+        const int cc = (int)juce::jlimit(0.0, 127.0, *ccNumber);
         int target = -1;
         if (child.hasProperty("action"))
         {
             // Only the three actions exist; anything else could neither run nor be named, and a
             // wild number would overflow the target arithmetic.
-            const int action = (int)child.getProperty("action");
-            if (action < 0 || action >= numActions)
+            const auto action = readFiniteNumber(child["action"]);
+            if (!action.has_value() || *action < 0.0 || *action >= (double)numActions)
                 continue;
-            target = actionTarget + action;
+            target = actionTarget + (int)*action;
         }
         else
         {

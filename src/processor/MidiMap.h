@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace orvo
@@ -63,6 +64,7 @@ public:
 
     // Members ----------------------------------------------------------------------------------
     std::vector<juce::RangedAudioParameter*> params;
+    std::map<juce::String, int> indexOfId; // a full map names a parameter for each of 2048 links
     juce::String productName{"ORVO KESTIL"};
     std::array<std::atomic<int32_t>, numSlots> links{}; // 0 = none, else target + 1
     std::array<uint8_t, numSlots> lastValues{};         // audio thread only

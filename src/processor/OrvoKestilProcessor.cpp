@@ -1,5 +1,6 @@
 #include "processor/OrvoKestilProcessor.h"
 
+#include "engine/TailLength.h"
 #include "params/ValueText.h"
 #include "processor/UserFolder.h"
 #include "sound/FactoryBank.h"
@@ -13,11 +14,18 @@ namespace
 juce::NormalisableRange<float> makeRange(const ParamSpec& s)
 {
     juce::NormalisableRange<float> range(s.minValue, s.maxValue);
-    if (s.minValue < s.centre && s.centre < s.maxValue)
-        range.skew =
-            (float)(std::log(0.5) / std::log((double)(s.centre - s.minValue) / (s.maxValue - s.minValue)));
+    range.skew = (float)getSkew(s);
     return range;
 }
+
+/** A whole-number parameter that tells hosts it moves in steps (STEPS, PULSES, OCTAVE, ...):
+    without this a host draws and automates it as a continuous control. */
+class SteppedIntParameter : public juce::AudioParameterInt
+{
+public:
+    using juce::AudioParameterInt::AudioParameterInt;
+    bool isDiscrete() const override { return true; }
+};
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter(int index)
 {
@@ -26,9 +34,9 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(int index)
     switch (s.kind)
     {
     case ParamKind::Int:
-        return std::make_unique<juce::AudioParameterInt>(
-            pid, s.name, (int)s.minValue, (int)s.maxValue, (int)s.defaultValue,
-            juce::AudioParameterIntAttributes().withLabel(s.unit));
+        return std::make_unique<SteppedIntParameter>(pid, s.name, (int)s.minValue, (int)s.maxValue,
+                                                     (int)s.defaultValue,
+                                                     juce::AudioParameterIntAttributes().withLabel(s.unit));
     case ParamKind::Bool:
         return std::make_unique<juce::AudioParameterBool>(pid, s.name, s.defaultValue >= 0.5f);
     case ParamKind::Choice:
@@ -76,11 +84,7 @@ public:
     int getSizeInUnits() override { return 10; }
 
 private:
-    void apply(const OrvoKestilProcessor::Material& m)
-    {
-        processor.presetName = m.name;
-        processor.currentProgram = m.program;
-    }
+    void apply(const OrvoKestilProcessor::Material& m) { processor.setMaterial(m); }
 
     OrvoKestilProcessor& processor;
     OrvoKestilProcessor::Material oldMaterial, newMaterial;
@@ -145,11 +149,14 @@ OrvoKestilProcessor::OrvoKestilProcessor()
 OrvoKestilProcessor::~OrvoKestilProcessor()
 {
     stopTimer();
+    cancelPendingUpdate();
 }
+
+OrvoKestilProcessor::EditorFactory OrvoKestilProcessor::editorFactory = nullptr;
 
 juce::AudioProcessorEditor* OrvoKestilProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return editorFactory != nullptr ? editorFactory(*this) : nullptr;
 }
 
 bool OrvoKestilProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
@@ -164,9 +171,9 @@ int OrvoKestilProcessor::getNumPrograms()
 
 void OrvoKestilProcessor::setCurrentProgram(int index)
 {
-    // Some hosts call this from their own thread (an LV2 host selecting a preset), while the
-    // parameter tree and the undo history belong to the message thread, whose timers write them.
-    const juce::MessageManagerLock messageThread;
+    // Hosts call this from their own threads while holding their own locks (Ardour does, and its
+    // message-thread callbacks take the same locks): waiting here for the message thread would
+    // freeze the host. The load works from any thread.
     loadFactoryPreset(index);
 }
 
@@ -176,6 +183,14 @@ const juce::String OrvoKestilProcessor::getProgramName(int index)
     if (index < 0 || index >= (int)bank.size())
         return {};
     return bank[(size_t)index].name;
+}
+
+double OrvoKestilProcessor::getTailLengthSeconds() const
+{
+    ValueSet v{};
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = rawValues[i]->load(std::memory_order_relaxed);
+    return getTailSeconds(v, hostBpm.load(std::memory_order_relaxed));
 }
 
 void OrvoKestilProcessor::readSnapshot() noexcept
@@ -199,6 +214,10 @@ void OrvoKestilProcessor::prepareToPlay(double newSampleRate, int samplesPerBloc
     pushStepLocks();
     setLatencySamples(engine.getLatencySamples());
     keyboardState.reset();
+    // Some hosts learn parameter values only from the plug-in's own messages: without them they
+    // show and store zeros where the values in force are.
+    if (announcesValuesInShares)
+        announceValues();
     chunkMidi.ensureSize(4096);
     soundChange.prepare(sampleRate, chunkSize);
 }
@@ -212,6 +231,7 @@ void OrvoKestilProcessor::takeNewSound() noexcept
 void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    blocksRendered.fetch_add(1, std::memory_order_relaxed);
 
     // During a whole-sound change the engine keeps the values it had until the output is silent.
     readSnapshot();
@@ -234,6 +254,8 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
             transport.isPlaying = position->getIsPlaying();
         }
     }
+    if (transport.bpm > 0.0)
+        hostBpm.store(transport.bpm, std::memory_order_relaxed);
 
     buffer.clear();
 
@@ -274,6 +296,20 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     midi.clear();
 }
 
+void OrvoKestilProcessor::announceValues()
+{
+    if (!announcesValuesInShares)
+    {
+        for (auto* parameter : params)
+            parameter->sendValueChangedMessageToListeners(parameter->getValue());
+        return;
+    }
+    // Such a host hears announced values with the next block, all in one message buffer, which holds
+    // only about three hundred reports in some hosts (jalv): the timer hands them over a share at a
+    // time, one share per rendered block.
+    announceFrom.store(0);
+}
+
 void OrvoKestilProcessor::timerCallback()
 {
     if (!juce::MessageManager::existsAndIsCurrentThread())
@@ -285,6 +321,64 @@ void OrvoKestilProcessor::runTimerWork()
 {
     runMidi();
     pushStepLocks();
+
+    constexpr int share = 64;
+    const auto blocks = blocksRendered.load(std::memory_order_relaxed);
+    if (announceFrom.load() > 0 && blocks == blocksAtLastShare)
+        return;
+    const int from = announceFrom.exchange(kNumParams);
+    blocksAtLastShare = blocks;
+    for (int i = from; i < std::min(kNumParams, from + share); ++i)
+        params[(size_t)i]->sendValueChangedMessageToListeners(params[(size_t)i]->getValue());
+    if (from + share < kNumParams)
+    {
+        int none = kNumParams;
+        announceFrom.compare_exchange_strong(none, from + share);
+    }
+}
+
+void OrvoKestilProcessor::postHostStep(HostStep step)
+{
+    {
+        const juce::ScopedLock lock(hostStepLock);
+        hostSteps.push_back(std::move(step));
+    }
+    triggerAsyncUpdate();
+}
+
+void OrvoKestilProcessor::handleAsyncUpdate()
+{
+    std::vector<HostStep> steps;
+    {
+        const juce::ScopedLock lock(hostStepLock);
+        steps.swap(hostSteps);
+    }
+    for (const auto& step : steps)
+    {
+        preRandom.reset();
+        showingPreRandom = false;
+        if (step.restored)
+        {
+            undoManager.clearUndoHistory();
+            continue;
+        }
+        // The values are already in force; the step names them and makes the identity undoable.
+        undoManager.beginNewTransaction(step.label);
+        undoManager.perform(new NameSwap(*this, step.old, step.now));
+    }
+}
+
+OrvoKestilProcessor::Material OrvoKestilProcessor::getMaterial() const
+{
+    const juce::ScopedLock lock(soundLock);
+    return {presetName, currentProgram.load()};
+}
+
+void OrvoKestilProcessor::setMaterial(const Material& m)
+{
+    const juce::ScopedLock lock(soundLock);
+    presetName = m.name;
+    currentProgram = m.program;
 }
 
 OrvoKestilProcessor::ValueSet OrvoKestilProcessor::getCurrentValues() const
@@ -301,35 +395,73 @@ juce::String OrvoKestilProcessor::historyLabel(const juce::String& visible)
            juce::String(juce::Time::currentTimeMillis());
 }
 
+OrvoKestilProcessor::HistoryName OrvoKestilProcessor::parseHistoryLabel(const juce::String& name)
+{
+    const auto separator = juce::String::charToString((juce::juce_wchar)0x1f);
+    HistoryName parsed;
+    parsed.label = name.upToFirstOccurrenceOf(separator, false, false);
+    if (parsed.label.isEmpty())
+        parsed.label = "CHANGE";
+    if (name.contains(separator))
+    {
+        const auto digits = name.fromFirstOccurrenceOf(separator, false, false).trim();
+        // Only a whole decimal number counts; getLargeIntValue would read "12ab" as 12.
+        if (digits.isNotEmpty() && digits.containsOnly("0123456789") && digits.length() <= 18)
+            parsed.timeMs = digits.getLargeIntValue();
+    }
+    return parsed;
+}
+
 void OrvoKestilProcessor::setValues(const ValueSet& newValues, const juce::String& label)
 {
-    undoManager.beginNewTransaction(label);
+    // Off the message thread the undo history is not ours to touch; the caller posts its step.
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    if (onMessageThread)
+        undoManager.beginNewTransaction(label);
     const auto current = getCurrentValues();
-    const auto differs = [&](int i)
+    const auto changes = [&](int i)
     { return i != pid::hush && std::abs(newValues[(size_t)i] - current[(size_t)i]) > 0.000001f; };
-    bool any = false;
-    for (int i = 0; i < kNumParams && !any; ++i)
-        any = differs(i);
-    if (!any)
+    const auto target = [&](int i) { return params[(size_t)i]->convertTo0to1(newValues[(size_t)i]); };
+    // A switch a host left between its steps (0.68 reads as on) is set exactly, or the host would go
+    // on showing its own number. It does not change the sound, so it alone brings no fade.
+    const auto offStep = [&](int i) {
+        return i != pid::hush && params[(size_t)i]->isDiscrete() &&
+               params[(size_t)i]->getValue() != target(i);
+    };
+    bool sounds = false, touches = false;
+    for (int i = 0; i < kNumParams && !sounds; ++i)
+    {
+        sounds = changes(i);
+        touches = touches || sounds || offStep(i);
+    }
+    if (!touches)
         return;
 
-    undoManager.perform(new SoundChangeMark(*this));
+    // On the message thread the marks make undo and redo fade too; a host's thread only announces.
+    if (sounds)
+    {
+        if (onMessageThread)
+            undoManager.perform(new SoundChangeMark(*this));
+        else
+            announceSoundChange();
+    }
     for (int i = 0; i < kNumParams; ++i)
     {
-        if (differs(i))
+        if (changes(i) || offStep(i))
         {
             auto* p = params[(size_t)i];
             p->beginChangeGesture();
-            p->setValueNotifyingHost(p->convertTo0to1(newValues[(size_t)i]));
+            p->setValueNotifyingHost(target(i));
             p->endChangeGesture();
         }
     }
-    undoManager.perform(new SoundChangeMark(*this));
+    if (sounds && onMessageThread)
+        undoManager.perform(new SoundChangeMark(*this));
 }
 
 void OrvoKestilProcessor::addMaterialStep(const Material& old)
 {
-    undoManager.perform(new NameSwap(*this, old, {presetName, currentProgram}));
+    undoManager.perform(new NameSwap(*this, old, getMaterial()));
 }
 
 void OrvoKestilProcessor::loadFactoryPreset(int index)
@@ -338,22 +470,24 @@ void OrvoKestilProcessor::loadFactoryPreset(int index)
     if (index < 0 || index >= (int)bank.size())
         return;
     const auto& preset = bank[(size_t)index];
-    const Material old{presetName, currentProgram};
+    const auto old = getMaterial();
 
-    auto v = getDefaultValues();
-    if (preset.category != "INIT")
-        for (int i :
-             {lineParam(0, slot::on), lineParam(1, slot::on), lineParam(2, slot::on), lineParam(3, slot::on),
-              lineParam(4, slot::on), lineParam(5, slot::on), (int)pid::subOn, (int)pid::echoOn})
-            v[(size_t)i] = 0.0f;
-    for (const auto& [i, value] : preset.pairs)
-        if (i >= 0 && i < kNumParams)
-            v[(size_t)i] = value;
+    const auto v = getFactoryValues(preset);
 
-    setValues(v, historyLabel("PRESET  " + preset.name));
+    const auto label = historyLabel("PRESET  " + preset.name);
+    const Material now{preset.name, index};
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // A host's own thread: the sound changes at once, the history follows on the message thread.
+        setValues(v, label);
+        clearStepLocksUnrecorded();
+        setMaterial(now);
+        postHostStep({label, old, now, false});
+        return;
+    }
+    setValues(v, label);
     clearStepLocks(-1);
-    presetName = preset.name;
-    currentProgram = index;
+    setMaterial(now);
     addMaterialStep(old);
     preRandom.reset();
     showingPreRandom = false;

@@ -7,12 +7,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 /** The object the host creates: host parameters, state, undo, and the engine that renders. */
-class OrvoKestilProcessor : public juce::AudioProcessor, private juce::Timer
+class OrvoKestilProcessor : public juce::AudioProcessor, private juce::Timer, private juce::AsyncUpdater
 {
 public:
     using ValueSet = orvo::kestil::ValueSet;
@@ -34,13 +36,17 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 12.0; }
+    /** Worked out from the current settings whenever a host asks, so that it is never stale. */
+    double getTailLengthSeconds() const override;
     bool hasEditor() const override { return true; }
+    /** The window, made by the factory that whoever links the editor installs; none without one. */
     juce::AudioProcessorEditor* createEditor() override;
+    using EditorFactory = juce::AudioProcessorEditor* (*)(OrvoKestilProcessor&);
+    static EditorFactory editorFactory;
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
 
     int getNumPrograms() override;
-    int getCurrentProgram() override { return currentProgram; }
+    int getCurrentProgram() override { return currentProgram.load(); }
     void setCurrentProgram(int index) override;
     const juce::String getProgramName(int index) override;
     void changeProgramName(int, const juce::String&) override {}
@@ -63,11 +69,20 @@ public:
     void loadFactoryPreset(int index);
     /** Records the swap from `old` to the current identity as an undo action. */
     void addMaterialStep(const Material& old);
+    /** The preset name and program, read or written together from any thread. */
+    Material getMaterial() const;
+    void setMaterial(const Material& m);
     /** Applies a random roll as one undo step, keeping the sound before the series for compare. */
     void applyRandom(const ValueSet& newValues, const juce::String& label);
     /** The compare key: swaps between the sound before the rolls and the last roll (one undo step).
         Does nothing without a roll series. */
     void compareRandom();
+    /** Sends the named reset parts back to their defaults as one undo step and returns the names
+        of the parts reset, in list order (empty: nothing matched and nothing happened). The step is
+        named "RESET  " and `title`, or the names when `title` is empty. With `clearLineLocks` the
+        step locks of every reset line go in the same step, as the reset panel wants. */
+    juce::StringArray resetParts(const juce::StringArray& partNames, const juce::String& title = {},
+                                 bool clearLineLocks = false);
 
     /** The folder of the user's own presets (not created here). */
     static juce::File getUserPresetFolder();
@@ -100,9 +115,30 @@ public:
     /** A history label: visible text, U+001F and the wall-clock time in milliseconds. */
     static juce::String historyLabel(const juce::String& visible);
 
+    /** A history label read back: what the history shows, and the time it was made (0: none). */
+    struct HistoryName
+    {
+        juce::String label;
+        juce::int64 timeMs = 0;
+    };
+    /** The text before the first U+001F (the whole name without one; "CHANGE" when that is empty)
+        and the time after it; a missing, unreadable or non-positive time reads as 0. */
+    static HistoryName parseHistoryLabel(const juce::String& name);
+
+    // Status messages --------------------------------------------------------------------------
+    /** Hears the short texts the processor reports (MIDI learn, program changes, MIDI actions).
+        Called on the message thread. */
+    struct StatusListener
+    {
+        virtual ~StatusListener() = default;
+        virtual void statusReported(const juce::String& text) = 0;
+    };
+    /** Adds a listener once; it must be removed before it is destroyed. */
+    void addStatusListener(StatusListener* listener);
+    void removeStatusListener(StatusListener* listener);
+
     // Members, in the order they are built -----------------------------------------------------
     double sampleRate = 44100.0;
-    std::function<void(const juce::String&)> onStatus;
     juce::UndoManager undoManager{30000, 50};
     juce::AudioProcessorValueTreeState state;
     std::array<juce::RangedAudioParameter*, orvo::kestil::kNumParams> params{};
@@ -115,12 +151,32 @@ public:
     std::optional<ValueSet> preRandom;
     ValueSet lastRandom{};
     bool showingPreRandom = false;
-    int currentProgram = 0;
+    std::atomic<int> currentProgram{0};
     std::unique_ptr<orvo::MidiMap> midiMap;
     bool randomRequested = false;
+    /** The host's tempo at the last block, for the length of the echo's repeats. */
+    std::atomic<double> hostBpm{120.0};
+    /** Set by a plug-in wrapper whose hosts learn values only from the plug-in's own messages and
+        take few of them per block (LV2): every value is then announced at prepare and after a
+        restore, a share per rendered block. */
+    bool announcesValuesInShares = false;
 
 private:
+    /** Bookkeeping of a program change or restore that a host made off the message thread: the undo
+        history and the random series belong to that thread and are brought up to date there. */
+    struct HostStep
+    {
+        juce::String label;
+        Material old, now;
+        bool restored = false;
+    };
+
     void timerCallback() override;
+    void handleAsyncUpdate() override;
+    void postHostStep(HostStep step);
+    void clearStepLocksUnrecorded();
+    /** Tells the host every parameter's value (a share on each timer tick when announced in shares). */
+    void announceValues();
     void takeSnapshot() noexcept;
     void readSnapshot() noexcept;
     void takeNewSound() noexcept;
@@ -128,10 +184,21 @@ private:
     void report(const juce::String& text);
 
     juce::MidiBuffer chunkMidi;
+    std::vector<StatusListener*> statusListeners;
+    // Guards the preset identity and the step locks in the state tree. Nothing that calls out of the
+    // instrument (to a host or a listener that may wait on a host) runs while it is held, so a host
+    // that calls in while holding its own locks never waits on it for long.
+    juce::CriticalSection soundLock;
+    juce::CriticalSection hostStepLock;
+    std::vector<HostStep> hostSteps;
+    /** The next parameter the timer announces to an LV2 host; kNumParams when none are due. */
+    std::atomic<int> announceFrom{orvo::kestil::kNumParams};
+    std::atomic<juce::uint32> blocksRendered{0};
+    juce::uint32 blocksAtLastShare = 0;
     orvo::kestil::SoundChangeFade soundChange;
 
 public:
-    /** Message thread: a whole-sound change is about to be written (see SoundChangeFade). */
+    /** Any thread: a whole-sound change is about to be written (see SoundChangeFade). */
     void announceSoundChange() noexcept { soundChange.announce(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrvoKestilProcessor)

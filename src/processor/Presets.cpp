@@ -46,7 +46,7 @@ juce::File OrvoKestilProcessor::getUserPresetFolder()
 bool OrvoKestilProcessor::saveUserPreset(const juce::File& chosen)
 {
     const auto file = chosen.withFileExtension(".orvokestil");
-    presetName = file.getFileNameWithoutExtension();
+    setMaterial({file.getFileNameWithoutExtension(), currentProgram.load()});
     const auto xml = makeStateTree().createXml();
     if (xml == nullptr || !file.getParentDirectory().createDirectory())
         return false;
@@ -73,15 +73,14 @@ bool OrvoKestilProcessor::loadUserPreset(const juce::File& file)
             if (getParamSpec(i).id != id)
                 continue;
             // A value that is no number at all would poison the sound; the parameter keeps its default.
-            const auto value = (double)child.getProperty("value");
-            if (std::isfinite(value))
+            if (const auto value = orvo::readFiniteNumber(child.getProperty("value")))
                 v[(size_t)i] = (float)juce::jlimit((double)getParamSpec(i).minValue,
-                                                   (double)getParamSpec(i).maxValue, value);
+                                                   (double)getParamSpec(i).maxValue, *value);
             break;
         }
     }
 
-    const Material old{presetName, currentProgram};
+    const auto old = getMaterial();
     const auto name = file.getFileNameWithoutExtension();
     setValues(v, historyLabel("PRESET  " + name));
 
@@ -89,6 +88,7 @@ bool OrvoKestilProcessor::loadUserPreset(const juce::File& file)
     const auto fileLocks = tree.getChildWithName("LOCKS");
     if (fileLocks.isValid())
     {
+        const juce::ScopedLock lock(soundLock);
         auto locks = getLocks();
         if (!locks.isValid())
         {
@@ -102,7 +102,7 @@ bool OrvoKestilProcessor::loadUserPreset(const juce::File& file)
         }
     }
 
-    presetName = name;
+    setMaterial({name, old.program});
     addMaterialStep(old);
     preRandom.reset();
     showingPreRandom = false;

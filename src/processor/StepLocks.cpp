@@ -27,6 +27,7 @@ void OrvoKestilProcessor::setStepLock(int line, int step, int offset, float leve
 {
     if (!validStep(line, step))
         return;
+    const juce::ScopedLock lock(soundLock);
     auto locks = getLocks();
     if (!locks.isValid())
     {
@@ -50,6 +51,7 @@ void OrvoKestilProcessor::setStepLock(int line, int step, int offset, float leve
 
 void OrvoKestilProcessor::clearStepLocks(int line)
 {
+    const juce::ScopedLock lock(soundLock);
     auto locks = getLocks();
     if (!locks.isValid() || line >= orvo::kestil::kNumLines)
         return;
@@ -63,8 +65,17 @@ void OrvoKestilProcessor::clearStepLocks(int line)
         }
 }
 
+void OrvoKestilProcessor::clearStepLocksUnrecorded()
+{
+    const juce::ScopedLock lock(soundLock);
+    auto locks = getLocks();
+    if (locks.isValid())
+        locks.removeAllProperties(nullptr);
+}
+
 int OrvoKestilProcessor::getStepRatio(int line, int step) const
 {
+    const juce::ScopedLock lock(soundLock);
     const auto locks = getLocks();
     if (!locks.isValid() || !validStep(line, step))
         return 0;
@@ -75,6 +86,7 @@ int OrvoKestilProcessor::getStepRatio(int line, int step) const
 
 float OrvoKestilProcessor::getStepLevel(int line, int step) const
 {
+    const juce::ScopedLock lock(soundLock);
     const auto locks = getLocks();
     if (!locks.isValid() || !validStep(line, step))
         return 1.0f;
@@ -84,6 +96,7 @@ float OrvoKestilProcessor::getStepLevel(int line, int step) const
 
 void OrvoKestilProcessor::pushStepLocks()
 {
+    const juce::ScopedLock lock(soundLock);
     for (int l = 0; l < orvo::kestil::kNumLines; ++l)
         for (int s = 0; s < kRingSteps; ++s)
         {

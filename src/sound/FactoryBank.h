@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/KestilParams.h"
+
 #include <juce_core/juce_core.h>
 
 #include <initializer_list>
@@ -9,7 +11,7 @@
 namespace orvo::kestil
 {
 
-/** One factory sound: its name, its category and the values it sets over the defaults. */
+/** One factory sound: its name, its category and the values it sets over the common start. */
 struct FactoryPreset
 {
     juce::String name;
@@ -17,8 +19,22 @@ struct FactoryPreset
     std::vector<std::pair<int, float>> pairs;
 };
 
-/** The factory bank, in program order. Built once; read-only afterwards. */
+/** The factory bank, in program order. Read from the bank text compiled into the library on
+    first use; read-only afterwards. */
 const std::vector<FactoryPreset>& getFactoryPresets();
+
+/** The complete value set a factory preset stands for: every parameter at its default, all
+    lines, SUB and ECHO off unless the preset is the plain INIT, then its pairs in order (a later
+    pair for the same parameter wins). */
+ValueSet getFactoryValues(const FactoryPreset& preset);
+
+/** Reads bank text: a preset starts at its `name=` line and takes a `category=` line, then
+    `id=value` lines in real units, choices by their item texts; `#` starts a comment. Lines that
+    cannot be read are skipped and described in `problems`, one per line, with their line number. */
+std::vector<FactoryPreset> parseFactoryBank(const juce::String& text, juce::StringArray& problems);
+
+/** The bank text as the library carries it, before parsing. */
+juce::String getFactoryBankText();
 
 /** Writes one factory preset and appends it to a bank when the builder goes away, so that a preset
     reads as one chained expression: Builder(bank, "Name", "CATEGORY").v(...).ln(...); */

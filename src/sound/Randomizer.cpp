@@ -2,6 +2,7 @@
 
 #include "engine/Draw.h"
 #include "engine/RatioSets.h"
+#include "params/CharacterCurves.h"
 
 #include <algorithm>
 #include <array>
@@ -11,17 +12,11 @@ namespace orvo::kestil
 {
 namespace
 {
-// Choice indices the rolls and repairs reason about.
-constexpr int kSine = 0, kPulse = 1, kParticle = 6;
-constexpr int kDrone = 0, kKeys = 1, kEuclid = 2, kFollow = 3;
-constexpr int kFilterOff = 0, kLp24 = 1, kLp12 = 2, kBp12 = 3, kHp12 = 4, kHp24 = 5;
-constexpr int kMatOff = 0, kMove1 = 1;
-constexpr int kTargetRoot = 1, kTargetSpread = 2, kTargetBeat = 3, kTargetDensity = 4, kTargetDistance = 6,
-              kTargetSpace = 7, kFirstLineTarget = 8;
 constexpr int kMatRows = 6;
 
 // A line draws its way of firing from these: DRONE and EUCLID twice as likely as FOLLOW, never KEYS.
-constexpr std::array<int, 5> plays{kDrone, kDrone, kEuclid, kEuclid, kFollow};
+constexpr std::array<int, 5> plays{playmode::drone, playmode::drone, playmode::euclid, playmode::euclid,
+                                   playmode::follow};
 
 std::vector<int> eachLine(std::initializer_list<int> slots)
 {
@@ -46,25 +41,21 @@ std::vector<int> joined(std::vector<int> a, const std::vector<int>& b)
     return a;
 }
 
-int lineTarget(int line, int which)
-{
-    return kFirstLineTarget + 4 * line + which;
-}
 int lineLevelTarget(int line)
 {
-    return lineTarget(line, 0);
+    return mattarget::lineTarget(line, linetarget::level);
 }
 int lineCutoffTarget(int line)
 {
-    return lineTarget(line, 1);
+    return mattarget::lineTarget(line, linetarget::cutoff);
 }
 int lineCharacterTarget(int line)
 {
-    return lineTarget(line, 2);
+    return mattarget::lineTarget(line, linetarget::character);
 }
 int linePitchTarget(int line)
 {
-    return lineTarget(line, 3);
+    return mattarget::lineTarget(line, linetarget::pitch);
 }
 
 int matSrc(int row)
@@ -78,13 +69,6 @@ int matDst(int row)
 int matAmt(int row)
 {
     return pid::mat1Amt + 3 * row;
-}
-
-double skewOf(const ParamSpec& s)
-{
-    if (s.kind == ParamKind::Float && s.minValue < s.centre && s.centre < s.maxValue)
-        return std::log(0.5) / std::log((double)(s.centre - s.minValue) / (double)(s.maxValue - s.minValue));
-    return 1.0;
 }
 
 /** The caller's generator, with the few kinds of draw a roll is made of. */
@@ -125,11 +109,12 @@ void drawLineTargets(ValueSet& t, int line, Draws& d)
     { t[(size_t)lineParam(line, s)] = (float)getValueAtSkewedPosition(lineParam(line, s), n); };
     auto set = [&](int s, double value) { t[(size_t)lineParam(line, s)] = (float)value; };
 
-    const int source = d.chance(0.35) ? kSine : d.pick(7);
+    const int source = d.chance(0.35) ? sourcetype::sine : d.pick(sourcetype::count);
     set(slot::source, source);
     set(slot::ratio, d.chance(0.6) ? 1 + d.pick(6) : 1 + d.pick(12));
     // Drops and grains read as rhythm only when they sit high enough to be heard as clicks.
-    set(slot::octave, (source == kPulse || source == kParticle) ? d.pick(3) + 1 : d.pick(3) - 1);
+    set(slot::octave,
+        (source == sourcetype::pulse || source == sourcetype::particle) ? d.pick(3) + 1 : d.pick(3) - 1);
     set(slot::detune, d.chance(0.7) ? 0.0 : -12.0 + 24.0 * d.u());
     set(slot::twin, d.chance(0.6) ? 1 : 0);
     {
@@ -152,13 +137,13 @@ void drawLineTargets(ValueSet& t, int line, Draws& d)
     at(slot::decay, 0.15 + 0.7 * d.u());
     set(slot::sustain, d.u());
     at(slot::release, 0.2 + 0.6 * d.u());
-    set(slot::curve, d.coin() ? 1 : 0);
+    set(slot::curve, d.coin() ? envcurve::punch : envcurve::smooth);
 
-    const int filter = d.chance(0.4) ? kFilterOff : 1 + d.pick(5);
+    const int filter = d.chance(0.4) ? filtertype::off : filtertype::lp24 + d.pick(filtertype::count - 1);
     set(slot::filter, filter);
-    if (filter == kBp12)
+    if (filter == filtertype::bp12)
         at(slot::cutoff, 0.3 + 0.55 * d.u());
-    else if (filter == kHp12 || filter == kHp24)
+    else if (filter == filtertype::hp12 || filter == filtertype::hp24)
         at(slot::cutoff, 0.5 * d.u());
     else
         at(slot::cutoff, 0.45 + 0.55 * d.u());
@@ -174,7 +159,7 @@ void drawLineTargets(ValueSet& t, int line, Draws& d)
     set(slot::env, -0.3 + d.u());
 
     set(slot::play, plays[(size_t)d.pick((int)plays.size())]);
-    set(slot::rate, 2 + d.pick(12));
+    set(slot::rate, syncdiv::n32 + d.pick(12));
     const int steps = d.chance(0.5) ? 16 : 3 + d.pick(14);
     set(slot::steps, steps);
     set(slot::pulses, 1 + d.pick(std::max(steps, 2) - 1));
@@ -203,26 +188,26 @@ void drawMasterTargets(ValueSet& t, Draws& d)
     set(pid::surfTarnish, squared(0.5));
     set(pid::surfDistance, 0.7 * d.u());
 
-    set(pid::subOctave, d.coin() ? 1 : 0);
-    set(pid::subFollow, d.coin() ? 1 : 0);
+    set(pid::subOctave, d.coin() ? suboctave::down2 : suboctave::down1);
+    set(pid::subFollow, d.coin() ? subfollow::root : subfollow::lowestLine);
     set(pid::subDrive, squared(0.6));
 
     set(pid::echoMix, d.chance(0.5) ? 0.0 : 0.08 + 0.27 * d.u());
-    set(pid::echoType, d.pick(4));
-    set(pid::echoDiv, 4 + d.pick(10));
+    set(pid::echoType, d.pick(echotype::count));
+    set(pid::echoDiv, syncdiv::n16 + d.pick(10));
     set(pid::echoFeedback, 0.2 + 0.55 * d.u());
     set(pid::echoTone, 0.3 + 0.5 * d.u());
     set(pid::echoWow, squared(0.5));
     set(pid::echoPingpong, d.coin() ? 1 : 0);
 
     set(pid::spaceMix, 0.12 + 0.43 * d.u());
-    set(pid::spaceType, d.pick(6));
+    set(pid::spaceType, d.pick(spacetype::count));
     set(pid::spaceSize, 0.4 + 0.6 * d.u());
     at(pid::spaceDecay, 0.3 + 0.55 * d.u());
     set(pid::spaceDamp, 0.2 + 0.5 * d.u());
     set(pid::spacePre, squared(90.0));
 
-    set(pid::bowlBody, d.pick(9));
+    set(pid::bowlBody, d.pick(bowlbody::count));
     set(pid::bowlTuned, d.chance(0.8) ? 1 : 0);
     set(pid::bowlRatio, d.chance(0.6) ? 1 + d.pick(4) : 1 + d.pick(12));
     at(pid::bowlHz, 0.2 + 0.55 * d.u());
@@ -248,7 +233,7 @@ void drawMasterTargets(ValueSet& t, Draws& d)
     else
         set(pid::breakRate, 48000.0);
     set(pid::breakStutter, d.chance(0.5) ? squared(0.7) : 0.0);
-    set(pid::breakSlice, 1 + d.pick(11));
+    set(pid::breakSlice, syncdiv::n32t + d.pick(11));
     set(pid::breakMix, 0.4 + 0.6 * d.u());
 
     set(pid::airColour, 0.1 + 0.7 * d.u());
@@ -257,10 +242,10 @@ void drawMasterTargets(ValueSet& t, Draws& d)
 
     for (int base : {pid::move1Wave, pid::move2Wave})
     {
-        set(base, d.pick(6));
+        set(base, d.pick(movewave::count));
         at(base + 1, 0.1 + 0.5 * d.u());
         set(base + 2, d.coin() ? 1 : 0);
-        set(base + 3, 8 + d.pick(8));
+        set(base + 3, syncdiv::n8d + d.pick(8));
     }
 }
 
@@ -268,7 +253,7 @@ void drawMasterTargets(ValueSet& t, Draws& d)
 void blendOne(ValueSet& result, const ValueSet& targets, int index, double amount, Draws& d)
 {
     // Someone plays this line from the keyboard: a roll must not take it away from them.
-    if (isLinePlay(index) && whole(result, index) == kKeys)
+    if (isLinePlay(index) && whole(result, index) == playmode::keys)
         return;
 
     const auto& row = getParamSpec(index);
@@ -305,16 +290,11 @@ void rewriteMotionRows(ValueSet& r, double amount, Draws& d)
             continue;
         const int row = d.pick(kMatRows);
         const int line = d.pick(kNumLines);
-        const int source = d.coin() ? kMove1 + 1 : kMove1;
+        const int source = d.coin() ? matsource::move2 : matsource::move1;
         // Only destinations that sway the sound: pitch, root and tarnish are left to the user.
-        const std::array<int, 8> targets{kTargetSpread,
-                                         kTargetBeat,
-                                         kTargetDensity,
-                                         kTargetDistance,
-                                         kTargetSpace,
-                                         lineCutoffTarget(line),
-                                         lineCharacterTarget(line),
-                                         lineLevelTarget(line)};
+        const std::array<int, 8> targets{
+            mattarget::spread, mattarget::beat,        mattarget::density,        mattarget::distance,
+            mattarget::space,  lineCutoffTarget(line), lineCharacterTarget(line), lineLevelTarget(line)};
         const int target = targets[(size_t)d.pick((int)targets.size())];
         const double depth = 0.05 + 0.35 * amount * d.u();
         const double sign = d.coin() ? 1.0 : -1.0;
@@ -330,7 +310,7 @@ double motionDepth(const ValueSet& r, std::initializer_list<int> targets)
     double depth = 0.0;
     for (int row = 0; row < kMatRows; ++row)
     {
-        if (whole(r, matSrc(row)) == kMatOff)
+        if (whole(r, matSrc(row)) == matsource::off)
             continue;
         const int dst = whole(r, matDst(row));
         for (int t : targets)
@@ -342,7 +322,7 @@ double motionDepth(const ValueSet& r, std::initializer_list<int> targets)
 
 bool isHeardRhythmSource(int play)
 {
-    return play == kDrone || play == kEuclid;
+    return play == playmode::drone || play == playmode::euclid;
 }
 
 struct Ticks
@@ -355,7 +335,7 @@ void repairLine(ValueSet& r, int line, const Ticks& ticks)
     auto idx = [line](int s) { return (size_t)lineParam(line, s); };
     const int play = whole(r, lineParam(line, slot::play));
 
-    const bool droneShaped = ticks.shape && play == kDrone;
+    const bool droneShaped = ticks.shape && play == playmode::drone;
     if (droneShaped)
     {
         // A drone must rise and stay up.
@@ -369,9 +349,9 @@ void repairLine(ValueSet& r, int line, const Ticks& ticks)
 
         if (ticks.time)
         {
-            if (play == kEuclid)
+            if (play == playmode::euclid)
                 r[idx(slot::pulses)] = std::max(r[idx(slot::pulses)], 1.0f);
-            else if (play == kFollow)
+            else if (play == playmode::follow)
             {
                 auto fires = [&](int other)
                 {
@@ -388,7 +368,7 @@ void repairLine(ValueSet& r, int line, const Ticks& ticks)
                         r[idx(slot::follow)] = (float)leader;
                     else
                     {
-                        r[idx(slot::play)] = (float)kEuclid;
+                        r[idx(slot::play)] = (float)playmode::euclid;
                         r[idx(slot::pulses)] = std::max(r[idx(slot::pulses)], 1.0f);
                     }
                 }
@@ -397,7 +377,7 @@ void repairLine(ValueSet& r, int line, const Ticks& ticks)
     }
 
     const double characterDepth = 0.5 * motionDepth(r, {lineCharacterTarget(line)});
-    const double pitchDepth = motionDepth(r, {linePitchTarget(line), kTargetRoot});
+    const double pitchDepth = motionDepth(r, {linePitchTarget(line), mattarget::root});
     const double density = juce::jlimit(-1.0, 1.0, (double)r[pid::surfDensity]);
     const bool locked = isOn(r, lineParam(line, slot::lock));
     const double root = r[pid::root];
@@ -406,21 +386,21 @@ void repairLine(ValueSet& r, int line, const Ticks& ticks)
     if (ticks.lines)
     {
         const int source = whole(r, lineParam(line, slot::source));
-        if (source == kPulse)
+        if (source == sourcetype::pulse)
         {
             // At least 4 drops a second, even with DENSITY and the matrix pulling the rate down.
             r[idx(slot::charC)] = std::min(r[idx(slot::charC)], 0.6f);
-            const double floor = std::min(
-                1.0, characterDepth +
-                         std::log(4.0 / (0.1 * std::exp2(2.0 * std::min(density, 0.0)))) / std::log(40000.0));
+            const double floor =
+                std::min(1.0, characterDepth +
+                                  character::pulseRateKnob(4.0 / std::exp2(2.0 * std::min(density, 0.0))));
             r[idx(slot::charA)] = std::max(r[idx(slot::charA)], (float)floor);
         }
-        else if (source == kParticle)
+        else if (source == sourcetype::particle)
         {
             // At least 8 grains a second.
-            const double floor = std::min(
-                1.0, characterDepth +
-                         std::log(8.0 / (0.2 * std::exp2(3.0 * std::min(density, 0.0)))) / std::log(10000.0));
+            const double floor =
+                std::min(1.0, characterDepth +
+                                  character::grainRateKnob(8.0 / std::exp2(3.0 * std::min(density, 0.0))));
             r[idx(slot::charA)] = std::max(r[idx(slot::charA)], (float)floor);
         }
 
@@ -434,7 +414,7 @@ void repairLine(ValueSet& r, int line, const Ticks& ticks)
     }
 
     const int filter = whole(r, lineParam(line, slot::filter));
-    if (ticks.filter && filter != kFilterOff)
+    if (ticks.filter && filter != filtertype::off)
     {
         const double f = locked ? (double)r[idx(slot::hz)]
                                 : root * getRatio(set, whole(r, lineParam(line, slot::ratio))) *
@@ -443,11 +423,11 @@ void repairLine(ValueSet& r, int line, const Ticks& ticks)
             std::pow(std::max(f, 1.0) / 261.63, juce::jlimit(0.0, 1.0, (double)r[idx(slot::track)]));
         const double env = juce::jlimit(-1.0, 1.0, (double)r[idx(slot::env)]);
         double cutoff = r[idx(slot::cutoff)];
-        if (filter == kLp24 || filter == kLp12)
+        if (filter == filtertype::lp24 || filter == filtertype::lp12)
             cutoff = std::max(cutoff, 1.5 * f / (kt * std::exp2(6.0 * std::min(env, 0.0))));
-        else if (filter == kHp12 || filter == kHp24)
+        else if (filter == filtertype::hp12 || filter == filtertype::hp24)
             cutoff = std::min(cutoff, 0.5 * f / (kt * std::exp2(6.0 * std::max(env, 0.0))));
-        else if (filter == kBp12)
+        else if (filter == filtertype::bp12)
             cutoff = juce::jlimit(f / (2.5 * kt), 2.5 * f / kt, cutoff);
         r[idx(slot::cutoff)] = (float)juce::jlimit(20.0, 20000.0, cutoff);
     }
@@ -459,14 +439,14 @@ void repairSomethingToHear(ValueSet& r)
     for (int line = 0; line < kNumLines; ++line)
     {
         const int source = whole(r, lineParam(line, slot::source));
-        if (isOn(r, lineParam(line, slot::on)) && whole(r, lineParam(line, slot::play)) == kDrone &&
-            source != kPulse && source != kParticle)
+        if (isOn(r, lineParam(line, slot::on)) && whole(r, lineParam(line, slot::play)) == playmode::drone &&
+            source != sourcetype::pulse && source != sourcetype::particle)
             return;
     }
 
     for (int line = 0; line < kNumLines; ++line)
     {
-        if (!isOn(r, lineParam(line, slot::on)) || whole(r, lineParam(line, slot::play)) != kEuclid)
+        if (!isOn(r, lineParam(line, slot::on)) || whole(r, lineParam(line, slot::play)) != playmode::euclid)
             continue;
         auto idx = [line](int s) { return (size_t)lineParam(line, s); };
         const int steps = whole(r, lineParam(line, slot::steps));
@@ -474,7 +454,7 @@ void repairSomethingToHear(ValueSet& r)
         // Negative DENSITY thins the hits; ask for that many more so a quarter of the steps still sound.
         const int makeUp = std::max(0, -(int)std::lrint(0.5 * density * steps));
         const int wanted = (int)std::ceil(steps / 4.0) + makeUp;
-        r[idx(slot::rate)] = std::min(r[idx(slot::rate)], 7.0f);
+        r[idx(slot::rate)] = std::min(r[idx(slot::rate)], (float)syncdiv::n8);
         r[idx(slot::rotate)] = 0.0f;
         r[idx(slot::prob)] = 1.0f;
         r[idx(slot::pulses)] =
@@ -538,14 +518,14 @@ double getSkewedPosition(int index, double value)
     if (!(span > 0.0) || !std::isfinite(value))
         return 0.0;
     const double linear = (juce::jlimit((double)s.minValue, (double)s.maxValue, value) - s.minValue) / span;
-    return juce::jlimit(0.0, 1.0, std::pow(juce::jlimit(0.0, 1.0, linear), skewOf(s)));
+    return juce::jlimit(0.0, 1.0, std::pow(juce::jlimit(0.0, 1.0, linear), getSkew(s)));
 }
 
 double getValueAtSkewedPosition(int index, double position)
 {
     const auto& s = getParamSpec(index);
     const double n = std::isfinite(position) ? juce::jlimit(0.0, 1.0, position) : 0.0;
-    const double value = s.minValue + ((double)s.maxValue - s.minValue) * std::pow(n, 1.0 / skewOf(s));
+    const double value = s.minValue + ((double)s.maxValue - s.minValue) * std::pow(n, 1.0 / getSkew(s));
     return juce::jlimit((double)s.minValue, (double)s.maxValue, value);
 }
 
@@ -553,7 +533,7 @@ ValueSet drawRandomTargets(const ValueSet& values, juce::Random& random)
 {
     Draws d{random};
     ValueSet t = values;
-    t[pid::ratioSet] = (float)d.pick(11);
+    t[pid::ratioSet] = (float)d.pick(ratioset::count);
     t[pid::spread] = d.chance(0.5) ? 0.0f : (float)(-0.5 + 1.1 * d.u());
     for (int line = 0; line < kNumLines; ++line)
         drawLineTargets(t, line, d);

@@ -1,7 +1,6 @@
 #include "sound/ResetParts.h"
 
 #include "params/KestilParams.h"
-#include "processor/OrvoKestilProcessor.h"
 
 namespace orvo::kestil
 {
@@ -26,15 +25,17 @@ const std::vector<ResetPart>& getResetParts()
     static const std::vector<ResetPart> parts = []
     {
         std::vector<ResetPart> p;
-        p.push_back({"FIELD", "FIELD: ROOT 110 Hz, FINE, GLIDE, JUST, SPREAD, the KEYS", span(0, 7)});
-        p.push_back({"SURFACE", "SURFACE: BEAT, DENSITY, TARNISH, DISTANCE", span(8, 11)});
+        p.push_back({"FIELD", "FIELD: ROOT 110 Hz, FINE, GLIDE, JUST, SPREAD, the KEYS",
+                     span(pid::root, pid::bendRange)});
+        p.push_back(
+            {"SURFACE", "SURFACE: BEAT, DENSITY, TARNISH, DISTANCE", span(pid::surfBeat, pid::surfDistance)});
         for (int line = 0; line < kNumLines; ++line)
             p.push_back(
                 {lineName(line),
                  lineName(line) +
                      ": its source, place, character, envelope, filter, time and sends, as it starts" +
                      (line < 3 ? " (on)" : " (off)"),
-                 span(lineParam(line, 0), lineParam(line, kLineSlots - 1))});
+                 span(lineParam(line, slot::on), lineParam(line, slot::spaceSend))});
         p.push_back(
             {"SUB", "SUB: on, level, octave, what it follows, drive", span(pid::subOn, pid::subDrive)});
         p.push_back({"ECHO", "ECHO: on, DIGITAL, mix, time, feedback, tone, wow, ping pong",
@@ -87,12 +88,10 @@ const ResetPart* findResetPart(const juce::String& name)
     return nullptr;
 }
 
-juce::StringArray applyReset(OrvoKestilProcessor& processor, const juce::StringArray& partNames,
-                             const juce::String& title, bool clearLineLocks)
+ValueSet applyReset(ValueSet values, const juce::StringArray& partNames, juce::StringArray& reset)
 {
-    auto values = processor.getCurrentValues();
     const auto defaults = getDefaultValues();
-    juce::StringArray reset;
+    reset.clear();
     for (const auto& part : getResetParts())
     {
         if (!partNames.contains(part.name))
@@ -101,16 +100,21 @@ juce::StringArray applyReset(OrvoKestilProcessor& processor, const juce::StringA
         for (int i : part.params)
             values[(size_t)i] = defaults[(size_t)i];
     }
-    if (reset.isEmpty())
-        return reset;
+    return values;
+}
 
-    processor.setValues(values, OrvoKestilProcessor::historyLabel(
-                                    "RESET  " + (title.isEmpty() ? reset.joinIntoString(" ") : title)));
-    if (clearLineLocks)
-        for (int line = 0; line < kNumLines; ++line)
-            if (reset.contains(lineName(line)))
-                processor.clearStepLocks(line);
-    return reset;
+juce::String resetStepName(const juce::StringArray& reset, const juce::String& title)
+{
+    return "RESET  " + (title.isEmpty() ? reset.joinIntoString(" ") : title);
+}
+
+std::vector<int> linesIn(const juce::StringArray& reset)
+{
+    std::vector<int> lines;
+    for (int line = 0; line < kNumLines; ++line)
+        if (reset.contains(lineName(line)))
+            lines.push_back(line);
+    return lines;
 }
 
 } // namespace orvo::kestil

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "params/KestilParams.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
-
-class OrvoKestilProcessor;
 
 namespace orvo::kestil
 {
@@ -33,12 +33,16 @@ const std::vector<ResetGroup>& getResetGroups();
 /** The part with this name, or nullptr. */
 const ResetPart* findResetPart(const juce::String& name);
 
-/** Sends the named parts back to their defaults as one undo step and returns the names of the parts
-    that were reset, in list order (empty: nothing matched and nothing happened).
+/** `values` with the named parts back at their defaults. `reset` receives the names of the parts
+    that matched, in list order (empty: nothing matched and the values come back as they were).
+    Pure; any thread. */
+ValueSet applyReset(ValueSet values, const juce::StringArray& partNames, juce::StringArray& reset);
 
-    The step is named "RESET  " followed by `title`, or by those names when `title` is empty. With
-    `clearLineLocks` the step locks of every reset line go in the same step, as the reset panel wants. */
-juce::StringArray applyReset(OrvoKestilProcessor& processor, const juce::StringArray& partNames,
-                             const juce::String& title = {}, bool clearLineLocks = false);
+/** The visible name of a reset's undo step: "RESET  " followed by `title`, or by the names of the
+    parts reset when `title` is empty. */
+juce::String resetStepName(const juce::StringArray& reset, const juce::String& title = {});
+
+/** The lines whose parts are among `reset`, A .. F as 0 .. 5 in order. */
+std::vector<int> linesIn(const juce::StringArray& reset);
 
 } // namespace orvo::kestil

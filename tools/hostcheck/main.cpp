@@ -2,14 +2,19 @@
 // classes, and checks what a host relies on: parameters, buses, latency, clean output at the usual
 // rates and block sizes, and a state that restores.
 //
-//   kestil-hostcheck --params PARAMS.tsv [--vst3 BUNDLE.vst3] [--lv2 BUNDLE.lv2]
+//   kestil-hostcheck --params PARAMS.tsv [--vst3 BUNDLE.vst3] [--lv2 BUNDLE.lv2] [--seed N]
+//   kestil-hostcheck --editor [--vst3 BUNDLE.vst3] [--lv2 BUNDLE.lv2]     (needs a display)
 //
 // PARAMS.tsv is the output of `kestil-render --list-params`. Exit status 0 when every check passed,
 // 1 when one failed, 2 for bad arguments.
 
+#include "BareDisplay.h"
+#include "EditorCheck.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <iostream>
@@ -239,6 +244,43 @@ void checkParameters(juce::AudioPluginInstance& instance, const std::vector<Expe
                                    " unexpected" + firstForeign + ")");
 }
 
+/** Whole numbers, choices and switches reach the host as stepped controls with their step count,
+    and every value starts at its default. */
+void checkStepsAndDefaults(juce::AudioPluginInstance& instance, const std::vector<ExpectedParam>& expected,
+                           Report& report)
+{
+    bool byId = false;
+    const auto mapped = mapParameters(instance, expected, byId);
+    int stepped = 0, wrong = 0, offDefault = 0;
+    juce::String firstWrong, firstOff;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        auto* parameter = mapped[i];
+        if (parameter == nullptr)
+            continue;
+        const auto& row = expected[i];
+        const int steps = row.getNumSteps();
+        if (steps > 0)
+        {
+            ++stepped;
+            if (!parameter->isDiscrete() || parameter->getNumSteps() != steps)
+                if (wrong++ == 0)
+                    firstWrong =
+                        "; first " + row.id + ": " + (parameter->isDiscrete() ? "" : "continuous, ") +
+                        juce::String(parameter->getNumSteps()) + " steps, expected " + juce::String(steps);
+        }
+        if (std::abs(parameter->getValue() - parameter->getDefaultValue()) > 1.0e-4f)
+            if (offDefault++ == 0)
+                firstOff = "; first " + row.id + ": " + juce::String(parameter->getValue(), 4) +
+                           ", default " + juce::String(parameter->getDefaultValue(), 4);
+    }
+    report.check(stepped > 0 && wrong == 0, juce::String(stepped) +
+                                                " stepped parameters reach the host stepped (" +
+                                                juce::String(wrong) + " do not" + firstWrong + ")");
+    report.check(offDefault == 0, "a fresh instance shows every default (" + juce::String(offDefault) +
+                                      " elsewhere" + firstOff + ")");
+}
+
 void checkBuses(juce::AudioPluginInstance& instance, Report& report)
 {
     const int inputs = instance.getTotalNumInputChannels();
@@ -349,27 +391,104 @@ void checkLatencyAndProcessing(juce::AudioPluginInstance& instance, Report& repo
     }
 }
 
-/** A normalised value for parameter i that differs from `current` and that the parameter can hold
-    exactly (a stepped parameter only holds its steps). */
-float pickValue(const ExpectedParam& row, int i, float current)
+/** The normalised value a parameter holds once a host has set it to `normalised`: a stepped
+    parameter takes its nearest step, a switch exactly 0 or 1. */
+float heldValue(const ExpectedParam& row, float normalised)
 {
     const int steps = row.getNumSteps();
-    if (steps > 0)
+    if (steps <= 0)
+        return normalised;
+    return (float)std::lround(normalised * (float)(steps - 1)) / (float)(steps - 1);
+}
+
+/** A random normalised value as a host may send it: anywhere for a continuous parameter or a switch
+    (0.68, 0.3), and between the steps of a whole number or a choice. There it stays on the side of a
+    step where truncating and rounding agree, since JUCE's LV2 host truncates what it sends for an
+    integer property while the plug-in rounds. */
+float anyValue(const ExpectedParam& row, juce::Random& random)
+{
+    if (row.kind == "float" || row.kind == "bool" || row.getNumSteps() <= 0)
+        return random.nextFloat();
+    const int lo = (int)std::lround(row.minValue), hi = (int)std::lround(row.maxValue);
+    const int step = lo + random.nextInt(hi - lo + 1);
+    const float frac = 0.45f * random.nextFloat();
+    const float real = juce::jlimit(row.minValue, row.maxValue, (float)step + (step < 0 ? -frac : frac));
+    return (real - row.minValue) / (row.maxValue - row.minValue);
+}
+
+/** Sets every parameter as a host does, inside a gesture. */
+void setAll(const std::vector<juce::AudioProcessorParameter*>& parameters, const std::vector<float>& values)
+{
+    for (size_t i = 0; i < parameters.size(); ++i)
     {
-        const int now = (int)std::lround(current * (float)(steps - 1));
-        int step = (i * 7 + 3) % steps;
-        if (step == now)
-            step = (step + 1) % steps;
-        return (float)step / (float)(steps - 1);
+        parameters[i]->beginChangeGesture();
+        parameters[i]->setValueNotifyingHost(values[i]);
+        parameters[i]->endChangeGesture();
     }
-    float v = 0.1f + 0.8f * (float)((i * 37) % 100) / 100.0f;
-    if (std::abs(v - current) < 0.1f)
-        v = current < 0.5f ? current + 0.3f : current - 0.3f;
-    return v;
+}
+
+/** Hands the automation to the plug-in with a block, as a host does, and lets its replies arrive:
+    an LV2 plug-in reports all its values over a few blocks and timer ticks, as a running host sees. */
+void playOneBlock(juce::AudioPluginInstance& instance)
+{
+    instance.setRateAndBufferSizeDetails(48000.0, 512);
+    instance.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(std::max(2, instance.getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 8; ++i)
+    {
+        buffer.clear();
+        instance.processBlock(buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(110);
+    }
+    instance.releaseResources();
+    pumpMessages();
+}
+
+float toReal(const ExpectedParam& row, float normalised)
+{
+    const float span = row.maxValue - row.minValue;
+    if (row.centre > row.minValue && row.centre < row.maxValue && normalised > 0.0f)
+    {
+        const double skew = std::log(0.5) / std::log((row.centre - row.minValue) / span);
+        return row.minValue + span * (float)std::exp(std::log((double)normalised) / skew);
+    }
+    return row.minValue + span * normalised;
+}
+
+/** Compares what the host reads after a restore with what was saved: exactly, to float precision. */
+void compareRestored(const std::vector<juce::AudioProcessorParameter*>& parameters,
+                     const std::vector<ExpectedParam>& expected, const std::vector<float>& wanted,
+                     const std::vector<float>& before, const juce::String& what, Report& report)
+{
+    int differ = 0, unchanged = 0, switches = 0;
+    juce::String firstDiffer;
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        const float value = parameters[i]->getValue();
+        if (expected[i].getNumSteps() == 2)
+            ++switches;
+        // A continuous value travels in real units as a float: at the far end of a strongly skewed
+        // range one step of a float moves the normalised value by more than 1e-5.
+        const bool same = std::abs(value - wanted[i]) <= 1.0e-5f ||
+                          (expected[i].getNumSteps() == 0 &&
+                           std::abs(toReal(expected[i], value) - toReal(expected[i], wanted[i])) <=
+                               1.0e-6f * (expected[i].maxValue - expected[i].minValue));
+        // The first few, so that a failure shows whether it is one kind of parameter.
+        if (!same && differ++ < 4)
+            firstDiffer += (differ == 1 ? "; " : ", ") + expected[i].id + ": " + juce::String(value, 6) +
+                           ", expected " + juce::String(wanted[i], 6);
+        if (std::abs(wanted[i] - before[i]) > 1.0e-5f && std::abs(value - before[i]) <= 1.0e-5f)
+            ++unchanged;
+    }
+    report.check(differ == 0 && unchanged == 0,
+                 what + " restores all " + juce::String((int)parameters.size()) + " values exactly (" +
+                     juce::String(switches) + " switches; " + juce::String(differ) + " differ" + firstDiffer +
+                     "; " + juce::String(unchanged) + " kept the value before the restore)");
 }
 
 void checkState(juce::AudioPluginFormatManager& manager, const juce::PluginDescription& description,
-                const std::vector<ExpectedParam>& expected, Report& report)
+                const std::vector<ExpectedParam>& expected, juce::int64 seed, Report& report)
 {
     juce::String error;
     auto source = create(manager, description, 48000.0, 512, error);
@@ -391,53 +510,41 @@ void checkState(juce::AudioPluginFormatManager& manager, const juce::PluginDescr
         return;
     }
 
-    std::vector<float> defaults, wanted, got;
+    // Random values on every parameter, switches and steps included at values between their steps.
+    juce::Random random(seed);
+    std::vector<float> drawn, wanted, other;
     for (int i = 0; i < count; ++i)
     {
-        auto* parameter = sourceParams[(size_t)i];
-        defaults.push_back(parameter->getValue());
-        wanted.push_back(pickValue(expected[(size_t)i], i, defaults.back()));
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost(wanted.back());
-        parameter->endChangeGesture();
+        drawn.push_back(anyValue(expected[(size_t)i], random));
+        wanted.push_back(heldValue(expected[(size_t)i], drawn.back()));
+        other.push_back(anyValue(expected[(size_t)i], random));
     }
-
-    // A host hands automation to the plug-in with the next block.
-    source->setRateAndBufferSizeDetails(48000.0, 512);
-    source->prepareToPlay(48000.0, 512);
-    juce::AudioBuffer<float> buffer(std::max(2, source->getTotalNumOutputChannels()), 512);
-    juce::MidiBuffer midi;
-    source->processBlock(buffer, midi);
-    source->releaseResources();
-    pumpMessages();
+    setAll(sourceParams, drawn);
+    playOneBlock(*source);
 
     juce::MemoryBlock blob;
     source->getStateInformation(blob);
-    report.check(blob.getSize() > 0,
-                 "state saved through the wrapper (" + juce::String((int)blob.getSize()) + " bytes)");
+    report.check(blob.getSize() > 0, "state saved through the wrapper (" + juce::String((int)blob.getSize()) +
+                                         " bytes, seed " + juce::String(seed) + ")");
 
+    // A fresh instance, and the saving instance itself after new random values, as a host that
+    // reverts a project does.
+    std::vector<float> before;
+    for (auto* parameter : restoredParams)
+        before.push_back(parameter->getValue());
     restored->setStateInformation(blob.getData(), (int)blob.getSize());
-    restored->setRateAndBufferSizeDetails(48000.0, 512);
-    restored->prepareToPlay(48000.0, 512);
-    restored->processBlock(buffer, midi);
-    restored->releaseResources();
-    pumpMessages();
+    playOneBlock(*restored);
+    compareRestored(restoredParams, expected, wanted, before, "a fresh instance", report);
 
-    int differ = 0, unchanged = 0;
-    juce::String firstDiffer;
-    for (int i = 0; i < count; ++i)
-    {
-        const float value = restoredParams[(size_t)i]->getValue();
-        if (std::abs(value - wanted[(size_t)i]) > 1.0e-4f)
-            if (differ++ == 0)
-                firstDiffer = "; first " + expected[(size_t)i].id + ": " + juce::String(value, 6) +
-                              ", expected " + juce::String(wanted[(size_t)i], 6);
-        if (std::abs(value - defaults[(size_t)i]) <= 1.0e-4f)
-            ++unchanged;
-    }
-    report.check(differ == 0 && unchanged == 0,
-                 "a fresh instance restores all " + juce::String(count) + " values (" + juce::String(differ) +
-                     " differ" + firstDiffer + "; " + juce::String(unchanged) + " still at their default)");
+    setAll(sourceParams, other);
+    playOneBlock(*source);
+    before.clear();
+    for (auto* parameter : sourceParams)
+        before.push_back(parameter->getValue());
+    source->setStateInformation(blob.getData(), (int)blob.getSize());
+    playOneBlock(*source);
+    compareRestored(sourceParams, expected, wanted, before, "the same instance after new random values",
+                    report);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -582,17 +689,6 @@ std::vector<StressRun> makeStressRuns()
     return runs;
 }
 
-float toReal(const ExpectedParam& row, float normalised)
-{
-    const float span = row.maxValue - row.minValue;
-    if (row.centre > row.minValue && row.centre < row.maxValue && normalised > 0.0f)
-    {
-        const double skew = std::log(0.5) / std::log((row.centre - row.minValue) / span);
-        return row.minValue + span * (float)std::exp(std::log((double)normalised) / skew);
-    }
-    return row.minValue + span * normalised;
-}
-
 /** Lets queued work reach the host: a program change that came by MIDI is carried out on the
     plug-in's message thread, and a format that reports parameter changes only while processing (LV2) needs a
     quiet block or two to tell this host. */
@@ -715,9 +811,11 @@ void checkStress(juce::AudioPluginFormatManager& manager, const juce::PluginDesc
     // program change that came by MIDI changes the plug-in's values behind this host's back, and
     // JUCE's LV2 host never hears of it; so the host hands its values over once more, as a host
     // does when it writes automation back, and the plug-in's state then holds the host's values.
+    // A stepped value goes over on its step, as a host's integer control writes it (JUCE's LV2 host
+    // would otherwise truncate what lies between steps where the plug-in rounds).
     settle(*instance);
-    for (auto* parameter : mapped)
-        parameter->setValue(parameter->getValue());
+    for (size_t i = 0; i < mapped.size(); ++i)
+        mapped[i]->setValue(heldValue(expected[i], mapped[i]->getValue()));
     settle(*instance);
     juce::MemoryBlock blob;
     instance->getStateInformation(blob);
@@ -795,7 +893,8 @@ void checkTextRoundTrip(juce::AudioPluginInstance& instance, const std::vector<E
 }
 
 int checkBundle(juce::AudioPluginFormatManager& manager, juce::AudioPluginFormat& format,
-                const juce::File& bundle, const std::vector<ExpectedParam>& expected, int& failures)
+                const juce::File& bundle, const std::vector<ExpectedParam>& expected, juce::int64 seed,
+                int& failures)
 {
     Report report(format.getName());
     juce::String error;
@@ -810,11 +909,12 @@ int checkBundle(juce::AudioPluginFormatManager& manager, juce::AudioPluginFormat
         {
             report.check(instance->getName() == "ORVO KESTIL", "named \"" + instance->getName() + "\"");
             checkParameters(*instance, expected, report);
+            checkStepsAndDefaults(*instance, expected, report);
             checkBuses(*instance, report);
             checkLatencyAndProcessing(*instance, report);
             checkTextRoundTrip(*instance, expected, report);
             instance.reset();
-            checkState(manager, *description, expected, report);
+            checkState(manager, *description, expected, seed, report);
             checkStress(manager, *description, expected, report);
         }
     }
@@ -825,21 +925,46 @@ int checkBundle(juce::AudioPluginFormatManager& manager, juce::AudioPluginFormat
 int run(const juce::StringArray& args)
 {
     juce::String paramsPath, vst3Path, lv2Path;
+    // A new draw on every run; the seed is printed, and --seed repeats a failing one.
+    auto seed = juce::Time::currentTimeMillis();
+    bool editors = false;
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        if ((arg == "--params" || arg == "--vst3" || arg == "--lv2") && i + 1 < args.size())
+        if (arg == "--editor")
+            editors = true;
+        else if ((arg == "--params" || arg == "--vst3" || arg == "--lv2") && i + 1 < args.size())
         {
             const auto value = args[++i];
             (arg == "--params" ? paramsPath : arg == "--vst3" ? vst3Path : lv2Path) = value;
         }
+        else if (arg == "--seed" && i + 1 < args.size())
+        {
+            seed = args[++i].getLargeIntValue();
+        }
         else
         {
-            std::cerr << "kestil-hostcheck: bad argument \"" << arg
-                      << "\"; usage: kestil-hostcheck --params PARAMS.tsv [--vst3 BUNDLE] [--lv2 BUNDLE]"
-                      << std::endl;
+            std::cerr
+                << "kestil-hostcheck: bad argument \"" << arg
+                << "\"; usage: kestil-hostcheck --params PARAMS.tsv [--vst3 BUNDLE] [--lv2 BUNDLE] [--seed N]"
+                << std::endl;
             return 2;
         }
+    }
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    if (editors && (vst3Path.isNotEmpty() || lv2Path.isNotEmpty()))
+    {
+        // Build systems hand over bundle paths with "..": the formats want them resolved.
+        const auto resolve = [&cwd](const juce::String& path)
+        {
+            if (path.isEmpty())
+                return juce::File();
+            char* real = realpath(cwd.getChildFile(path).getFullPathName().toRawUTF8(), nullptr);
+            const auto file = real != nullptr ? juce::File(juce::String::fromUTF8(real)) : cwd.getChildFile(path);
+            std::free(real);
+            return file;
+        };
+        return checkEditors(resolve(vst3Path), resolve(lv2Path), describe);
     }
     if (paramsPath.isEmpty() || (vst3Path.isEmpty() && lv2Path.isEmpty()))
     {
@@ -847,7 +972,6 @@ int run(const juce::StringArray& args)
         return 2;
     }
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
     std::vector<ExpectedParam> expected;
     juce::String error;
     if (!readExpected(cwd.getChildFile(paramsPath), expected, error))
@@ -864,9 +988,9 @@ int run(const juce::StringArray& args)
 
     int checks = 0, failures = 0;
     if (vst3Path.isNotEmpty())
-        checks += checkBundle(manager, *vst3, cwd.getChildFile(vst3Path), expected, failures);
+        checks += checkBundle(manager, *vst3, cwd.getChildFile(vst3Path), expected, seed, failures);
     if (lv2Path.isNotEmpty())
-        checks += checkBundle(manager, *lv2, cwd.getChildFile(lv2Path), expected, failures);
+        checks += checkBundle(manager, *lv2, cwd.getChildFile(lv2Path), expected, seed, failures);
 
     std::cout << (checks - failures) << " passed, " << failures << " failed" << std::endl;
     return failures == 0 ? 0 : 1;
@@ -877,6 +1001,7 @@ int run(const juce::StringArray& args)
 int main(int argc, char** argv)
 {
     // Hosted plug-ins expect a message thread; this one runs every check synchronously on it.
+    orvo::kestil::snapshot::prepareBareDisplay();
     juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)

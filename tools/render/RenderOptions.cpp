@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "params/KestilParams.h"
+#include "processor/SafeXml.h"
 #include "sound/FactoryBank.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -148,6 +149,11 @@ bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options, j
             options.listParams = true;
             continue;
         }
+        if (arg == "--list-presets")
+        {
+            options.listPresets = true;
+            continue;
+        }
         if (arg == "--help" || arg == "-h")
         {
             options.help = true;
@@ -270,11 +276,17 @@ bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options, j
 
     if (options.help)
         return true;
-    if (options.listParams)
+    if (options.listParams && options.listPresets)
+    {
+        error = "--list-params and --list-presets cannot be combined";
+        return false;
+    }
+    if (options.listParams || options.listPresets)
     {
         if (hasOtherOptions)
         {
-            error = "--list-params takes no other options";
+            error = juce::String(options.listParams ? "--list-params" : "--list-presets") +
+                    " takes no other options";
             return false;
         }
         return true;
@@ -357,8 +369,9 @@ bool loadRenderInputs(const RenderOptions& options, RenderInputs& inputs, juce::
     {
         if (!readWholeFile("--state", options.statePath, inputs.state, error))
             return false;
-        if (juce::AudioProcessor::getXmlFromBinary(inputs.state.getData(), (int)inputs.state.getSize()) ==
-            nullptr)
+        // The same guarded reader the instrument uses: JUCE's own would crash on deeply nested text.
+        if (inputs.state.getSize() > (size_t)std::numeric_limits<int>::max() ||
+            orvo::parseXmlBlob(inputs.state.getData(), (int)inputs.state.getSize()) == nullptr)
         {
             error = "--state: " + options.statePath + " is not a saved state";
             return false;
@@ -386,7 +399,7 @@ bool loadRenderInputs(const RenderOptions& options, RenderInputs& inputs, juce::
         if (!readWholeFile("--user-preset", options.userPresetPath, data, error))
             return false;
         // The processor ignores a file it cannot take; here that is a mistake worth stopping for.
-        const auto xml = juce::parseXML(data.toString());
+        const auto xml = orvo::parseXmlText(data.getData(), data.getSize());
         if (xml == nullptr || !xml->hasTagName("ORVO_KESTIL"))
         {
             error = "--user-preset: " + options.userPresetPath + " is not a preset file";
@@ -403,7 +416,7 @@ juce::String getUsageText()
            "                     [--playing] [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
            "                     [--midi FILE.mid] [--strike SECONDS:VELOCITY]...\n"
            "                     [--preset NAME|INDEX | --user-preset FILE]\n"
-           "       kestil-render --list-params\n"
+           "       kestil-render --list-params | --list-presets\n"
            "\n"
            "Renders the instrument as a host would and writes a 32-bit float stereo WAV.\n"
            "Defaults: 10 s, 48000 Hz, blocks of 512, 120 BPM, transport stopped.\n"
@@ -415,6 +428,9 @@ juce::String getUsageText()
            "  --preset P         a factory preset by its exact name or its index (0 .. 66)\n"
            "  --user-preset FILE a saved .orvokestil preset\n"
            "                     (either preset comes after --state and before the --set values)\n"
+           "  --list-params      one line per parameter: index, id, name, kind, range, default, unit, "
+           "choices\n"
+           "  --list-presets     one line per factory preset: index, name, category (tab-separated)\n"
            "  --playing          runs the transport from position 0 at --bpm\n"
            "Exit status: 0 done, 1 failed while rendering or writing, 2 bad arguments.\n";
 }

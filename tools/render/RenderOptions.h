@@ -26,6 +26,7 @@ struct Strike
 struct RenderOptions
 {
     bool listParams = false;
+    bool listPresets = false;
     bool help = false;
     juce::String outPath;
     double seconds = 10.0;

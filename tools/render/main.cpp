@@ -3,6 +3,7 @@
 #include "HostRun.h"
 #include "RenderOptions.h"
 #include "processor/OrvoKestilProcessor.h"
+#include "sound/FactoryBank.h"
 #include "sound/Randomizer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -67,6 +68,13 @@ void listParams()
     }
 }
 
+void listPresets()
+{
+    const auto& bank = getFactoryPresets();
+    for (size_t i = 0; i < bank.size(); ++i)
+        std::cout << juce::String((int)i) << '\t' << bank[i].name << '\t' << bank[i].category << '\n';
+}
+
 int fail(int status, const juce::String& message)
 {
     std::cerr << "kestil-render: " << message << std::endl;
@@ -87,6 +95,11 @@ int run(const juce::StringArray& args)
     if (options.listParams)
     {
         listParams();
+        return 0;
+    }
+    if (options.listPresets)
+    {
+        listPresets();
         return 0;
     }
 

@@ -1,4 +1,6 @@
 #include "engine/master/Bowl.h"
+
+#include "engine/OnePole.h"
 #include "engine/Draw.h"
 
 #include <algorithm>
@@ -58,7 +60,7 @@ bool Bowl::strike(const ValueSet& values, int line, float velocity) noexcept
     const float send = values[(size_t)(pid::aBowlSend + line)];
     if (!(send > 0.0f))
         return false;
-    if ((int)std::lrint(values[pid::bowlBody]) == gongBody)
+    if ((int)std::lrint(values[pid::bowlBody]) == bowlbody::gong)
         gongGlide = 1.0f;
     return queueStrike(send * velocity * values[(size_t)lineParam(line, slot::level)] * 2.0f);
 }
@@ -122,8 +124,8 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
     const int modes = std::clamp((int)std::lrint(values[pid::bowlModes]), 1, maxPartials);
     const int body = (int)std::lrint(values[pid::bowlBody]);
     const Ratios& t =
-        (body == fieldBody && input.fieldRatios != nullptr) ? *input.fieldRatios : partials(body);
-    const double gamma = body == gongBody ? 1.0 - 0.03 * gongGlide : 1.0;
+        (body == bowlbody::field && input.fieldRatios != nullptr) ? *input.fieldRatios : partials(body);
+    const double gamma = body == bowlbody::gong ? 1.0 - 0.03 * gongGlide : 1.0;
 
     // 4. Queued strikes start with the hammer's pulse length.
     int pulse = (int)(0.006 * sr * std::pow(0.025, (double)std::clamp(values[pid::bowlHammer], 0.0f, 1.0f)));
@@ -185,7 +187,7 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
     float outL[chunkLength] = {};
     float outR[chunkLength] = {};
 
-    const float bowCoef = (float)(1.0 - std::exp(-2.0 * pi * 2500.0 / sr));
+    const float bowCoef = orvo::onePoleCoefficient(2500.0, sr);
     const float bowScale = std::min(1.0f, std::max(0.0f, input.bowDrive)) * values[pid::bowlBow] * 3.0f;
     const float sing = values[pid::bowlSing];
     for (int s = 0; s < n; ++s)

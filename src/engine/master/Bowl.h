@@ -34,8 +34,6 @@ class Bowl
 public:
     static constexpr int maxPartials = 16;
     static constexpr int numSlots = 8;
-    static constexpr int gongBody = 6;
-    static constexpr int fieldBody = 8;
 
     using Ratios = std::array<double, maxPartials>;
 

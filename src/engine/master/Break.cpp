@@ -1,6 +1,8 @@
 #include "engine/master/Break.h"
 
-#include "engine/master/SoftCurve.h"
+#include "engine/OnePole.h"
+
+#include "engine/SoftCurve.h"
 #include "params/KestilParams.h"
 
 #include <algorithm>
@@ -51,7 +53,8 @@ void Break::reset() noexcept
     {
         std::fill(c.delayLine.begin(), c.delayLine.end(), 0.0f);
         std::fill(c.stutterBuffer.begin(), c.stutterBuffer.end(), 0.0f);
-        c.held = c.low = c.dcIn = c.dcOut = 0.0f;
+        c.held = c.low = 0.0f;
+        c.dc.reset();
     }
     for (auto& c : clean)
         std::fill(c.begin(), c.end(), 0.0f);
@@ -83,9 +86,9 @@ void Break::process(const Buses& buses, const Settings& s) noexcept
     const double delayTarget = std::clamp((double)s.timeMs * 0.001 * rate, 2.0, (double)delayLength - 4.0);
     if (delayTime < 0.0)
         delayTime = delayTarget;
-    const double glide = 1.0 - std::exp(-1.0 / (0.03 * rate));
-    const float lowCoeff = (float)(1.0 - std::exp(-2.0 * juce::MathConstants<double>::pi * 9000.0 / rate));
-    const float dcPole = (float)(1.0 - 2.0 * juce::MathConstants<double>::pi * 12.0 / rate);
+    const double glide = orvo::smoothingCoefficient(0.03, rate);
+    const float lowCoeff = orvo::onePoleCoefficient(9000.0, rate);
+    const float dcPole = orvo::DcBlocker::poleFor(12.0, rate);
 
     const bool foldOn = s.fold > 0.0001f;
     const float foldGain = 1.0f + 7.0f * s.fold;
@@ -170,9 +173,7 @@ void Break::process(const Buses& buses, const Settings& s) noexcept
                 const float d =
                     c.delayLine[(size_t)j] + (c.delayLine[(size_t)jn] - c.delayLine[(size_t)j]) * t;
                 c.low += (d - c.low) * lowCoeff;
-                const float y = c.low - c.dcIn + dcPole * c.dcOut;
-                c.dcIn = c.low;
-                c.dcOut = y;
+                const float y = c.dc.process(c.low, dcPole);
                 // Both the loop and the output pass the soft ceiling, so even 120 % stays bounded.
                 const float w = x + fb * softCurve(y);
                 c.delayLine[(size_t)delayWrite] = w;

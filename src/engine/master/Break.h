@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/master/StageSpec.h"
+
+#include "engine/OnePole.h"
 #include "engine/SmoothedGain.h"
-#include "engine/master/StageSetup.h"
 
 #include <juce_core/juce_core.h>
 
@@ -56,8 +58,7 @@ private:
         std::vector<float> stutterBuffer;
         float held = 0.0f;
         float low = 0.0f;
-        float dcIn = 0.0f;
-        float dcOut = 0.0f;
+        orvo::DcBlocker dc;
     };
 
     double rate = 48000.0;

@@ -1,5 +1,7 @@
 #include "engine/master/Distance.h"
 
+#include "engine/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,8 +45,7 @@ void Distance::process(juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& 
     if (d <= 0.001f)
         return;
 
-    const double twoPi = 6.283185307179586476925286766559;
-    const float c = (float)(1.0 - std::exp(-twoPi * cornerHz(d, sampleRate) / sampleRate));
+    const float c = orvo::onePoleCoefficient(cornerHz(d, sampleRate), sampleRate);
     const float gain = 1.0f - 0.65f * d;
     for (int ch = 0; ch < 2; ++ch)
     {

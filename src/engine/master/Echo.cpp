@@ -1,6 +1,8 @@
 #include "engine/master/Echo.h"
 
-#include "engine/master/SoftCurve.h"
+#include "engine/OnePole.h"
+
+#include "engine/SoftCurve.h"
 #include "params/KestilParams.h"
 
 #include <algorithm>
@@ -48,7 +50,7 @@ void Echo::prepare(const StageSpec& setup)
 void Echo::reset() noexcept
 {
     clearState();
-    lastKind = tape;
+    lastKind = echotype::tape;
 }
 
 void Echo::clearState() noexcept
@@ -94,7 +96,7 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
         clearState();
     }
     const KindShape& shape = shapes[kind];
-    const bool isReverse = kind == reverse;
+    const bool isReverse = kind == echotype::reverse;
 
     const double len = (double)lineLength;
     const double beats = getSyncBeats(s.division);
@@ -103,22 +105,22 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
     if (delay <= 0.0)
         delay = target;
 
-    const double glide = 1.0 - std::exp(-1.0 / (shape.glideSeconds * rate));
+    const double glide = orvo::smoothingCoefficient(shape.glideSeconds, rate);
     double fc = 500.0 * std::pow(24.0, (double)s.tone);
-    if (kind == bucket)
+    if (kind == echotype::bucket)
         fc = std::min(3000.0, fc);
     fc = std::clamp(fc, 200.0, 16000.0);
-    const float a = (float)(1.0 - std::exp(-twoPi * fc / rate));
-    const float b = (float)(1.0 - std::exp(-twoPi * (double)shape.lowCutHz / rate));
+    const float a = orvo::onePoleCoefficient(fc, rate);
+    const float b = orvo::onePoleCoefficient((double)shape.lowCutHz, rate);
 
     const float fb = std::clamp(s.feedback, 0.0f, 1.05f);
-    const bool clean = kind == digital && fb <= 1.0f;
+    const bool clean = kind == echotype::digital && fb <= 1.0f;
     const float k = shape.drive;
 
     const double wobble = (double)shape.wobbleScale * std::clamp((double)s.wow, 0.0, 1.0);
     const double wowDepth = 0.0035 * rate * wobble;
     const double flutterDepth = 0.0006 * rate * wobble;
-    const double wowStep = (kind == bucket ? 0.9 : 0.55) / rate;
+    const double wowStep = (kind == echotype::bucket ? 0.9 : 0.55) / rate;
     const double flutterStep = 6.3 / rate;
 
     for (int i = 0; i < numSamples; ++i)

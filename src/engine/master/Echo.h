@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/master/StageSetup.h"
+#include "engine/master/StageSpec.h"
+#include "params/ChoiceLists.h"
 
 #include <vector>
 
@@ -11,21 +12,13 @@ namespace orvo::kestil
 class Echo
 {
 public:
-    enum Kind
-    {
-        tape = 0,
-        digital,
-        bucket,
-        reverse
-    };
-
     struct Settings
     {
-        int kind = digital;    // 0 .. 3
-        int division = 11;     // a sync choice
-        float feedback = 0.4f; // 0 .. 1.05
-        float tone = 0.55f;    // 0 .. 1
-        float wow = 0.05f;     // 0 .. 1
+        int kind = echotype::digital; // an `echo_type` item
+        int division = 11;            // a sync choice
+        float feedback = 0.4f;        // 0 .. 1.05
+        float tone = 0.55f;           // 0 .. 1
+        float wow = 0.05f;            // 0 .. 1
         bool pingPong = true;
         double tempo = 120.0; // beats per minute
     };
@@ -68,7 +61,7 @@ private:
     float darkLow[2] = {0.0f, 0.0f};
     float lowCut[2] = {0.0f, 0.0f};
     double reversePhase = 0.0;
-    int lastKind = tape;
+    int lastKind = echotype::tape;
 };
 
 } // namespace orvo::kestil

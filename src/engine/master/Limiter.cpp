@@ -1,5 +1,7 @@
 #include "engine/master/Limiter.h"
 
+#include "engine/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,7 +20,7 @@ void Limiter::prepare(double sampleRate)
     delayRight.assign((size_t)lookahead + 1, 0.0f);
     gainRing.assign((size_t)lookahead + 1, 1.0f);
     averageRing.assign((size_t)lookahead, 1.0f);
-    release = (float)(1.0 - std::exp(-1.0 / (0.15 * sampleRate)));
+    release = (float)orvo::smoothingCoefficient(0.15, sampleRate);
     reset();
 }
 

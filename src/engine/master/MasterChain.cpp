@@ -20,7 +20,7 @@ Break::Settings breakSettings(const ValueSet& v) noexcept
     s.bits = v[pid::breakBits];
     s.rateHz = v[pid::breakRate];
     s.stutter = v[pid::breakStutter];
-    s.slice = std::clamp(asIndex(v[pid::breakSlice]), 0, 15);
+    s.slice = std::clamp(asIndex(v[pid::breakSlice]), 0, syncdiv::count - 1);
     s.mix = v[pid::breakMix];
     return s;
 }
@@ -28,8 +28,8 @@ Break::Settings breakSettings(const ValueSet& v) noexcept
 Echo::Settings echoSettings(const ValueSet& v, double tempo) noexcept
 {
     Echo::Settings s;
-    s.kind = std::clamp(asIndex(v[pid::echoType]), 0, 3);
-    s.division = std::clamp(asIndex(v[pid::echoDiv]), 0, 15);
+    s.kind = std::clamp(asIndex(v[pid::echoType]), 0, echotype::count - 1);
+    s.division = std::clamp(asIndex(v[pid::echoDiv]), 0, syncdiv::count - 1);
     s.feedback = v[pid::echoFeedback];
     s.tone = v[pid::echoTone];
     s.wow = v[pid::echoWow];

@@ -7,7 +7,7 @@
 #include "engine/master/Limiter.h"
 #include "engine/master/MasterEq.h"
 #include "engine/master/SpaceReverb.h"
-#include "engine/master/StageSetup.h"
+#include "engine/master/StageSpec.h"
 #include "engine/master/Tarnish.h"
 #include "engine/master/Tilt.h"
 #include "engine/master/WidthVolumeDc.h"

@@ -1,6 +1,8 @@
 #include "engine/master/SpaceReverb.h"
 
-#include "engine/master/SoftCurve.h"
+#include "engine/OnePole.h"
+
+#include "engine/SoftCurve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +12,6 @@ namespace orvo
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
-
-float onePoleFactor(double hz, double sr) noexcept
-{
-    return (float)(1.0 - std::exp(-twoPi * hz / sr));
-}
 
 /** Reads a circular buffer `delay` samples behind `writeIndex`, between samples. */
 float readBehind(const std::vector<float>& buffer, int writeIndex, float delay) noexcept
@@ -112,15 +109,15 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
     const float dampFactor =
         still ? 1.0f
               : 1.0f - 0.85f * std::clamp(std::clamp(p.damp, 0.0f, 1.0f) * shape.dampScale, 0.0f, 1.0f);
-    const double lfoStep = (kind == cloud ? 0.17 : 0.31) / sr;
-    const bool springing = kind == spring && !still;
-    const bool shimmering = kind == shimmer && !still;
-    const bool springOutput = kind == spring;
+    const double lfoStep = (kind == kestil::spacetype::cloud ? 0.17 : 0.31) / sr;
+    const bool springing = kind == kestil::spacetype::spring && !still;
+    const bool shimmering = kind == kestil::spacetype::shimmer && !still;
+    const bool springOutput = kind == kestil::spacetype::spring;
 
-    const float sizeGlide = onePoleFactor(2.0, sr);
-    const float springLowFactor = onePoleFactor(4200.0, sr);
-    const float springCutFactor = onePoleFactor(180.0, sr);
-    const float shimmerCutFactor = onePoleFactor(300.0, sr);
+    const float sizeGlide = orvo::onePoleCoefficient(2.0, sr);
+    const float springLowFactor = orvo::onePoleCoefficient(4200.0, sr);
+    const float springCutFactor = orvo::onePoleCoefficient(180.0, sr);
+    const float shimmerCutFactor = orvo::onePoleCoefficient(300.0, sr);
 
     const float g = shape.diffusion;
     const float modDepth = shape.modDepth;
@@ -218,7 +215,7 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
         for (size_t m = 0; m < 8; ++m)
         {
             float length = lineMsScaled[m] * scale;
-            if (kind == cloud)
+            if (kind == kestil::spacetype::cloud)
                 length += cloudDepth[m] * ((m & 1) ? m1 : m2);
             else if (m == 0)
                 length += modDepth * m1;

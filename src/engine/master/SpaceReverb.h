@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/master/StageSetup.h"
+#include "engine/master/StageSpec.h"
+#include "params/ChoiceLists.h"
 
 #include <array>
 #include <vector>
@@ -17,16 +18,8 @@ namespace orvo
 class SpaceReverb
 {
 public:
-    enum Kind
-    {
-        hall = 0,
-        room,
-        plate,
-        spring,
-        shimmer,
-        cloud,
-        numKinds
-    };
+    /** Kinds are the items of the `space_type` list. */
+    static constexpr int numKinds = kestil::spacetype::count;
 
     struct Shape
     {
@@ -52,7 +45,7 @@ public:
     /** The block's settings, already combined with DISTANCE by the caller. */
     struct Params
     {
-        int kind = hall;
+        int kind = kestil::spacetype::hall;
         float size = 0.5f;       // 0 .. 1
         float decay = 2.0f;      // seconds
         float damp = 0.5f;       // 0 .. 1
@@ -112,7 +105,7 @@ private:
     float shimmerFeed = 0.0f;
     float shimmerLowCut = 0.0f;
 
-    int lastKind = hall;
+    int lastKind = kestil::spacetype::hall;
     float lastWet = 0.0f; // wet gain reached at the end of the previous block
 };
 

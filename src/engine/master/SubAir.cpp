@@ -1,4 +1,6 @@
 #include "engine/master/SubAir.h"
+
+#include "engine/OnePole.h"
 #include "engine/Draw.h"
 
 #include <algorithm>
@@ -44,10 +46,10 @@ void Sub::process(const ValueSet& values, const ChunkInput& input, float* dryLef
 void Sub::processChunk(const ValueSet& values, const ChunkInput& input, float* dryLeft, float* dryRight,
                        int n) noexcept
 {
-    const bool followLine = std::lrint(values[pid::subFollow]) == 0 && input.hasLine;
+    const bool followLine = std::lrint(values[pid::subFollow]) == subfollow::lowestLine && input.hasLine;
     const double base = followLine ? input.lineHz : input.rootHz;
     const float env = followLine ? input.lineEnvelope : 1.0f;
-    double target = std::lrint(values[pid::subOctave]) == 0 ? base / 2.0 : base / 4.0;
+    double target = std::lrint(values[pid::subOctave]) == suboctave::down1 ? base / 2.0 : base / 4.0;
     target = std::isfinite(target) ? std::clamp(target, 8.0, 2000.0) : 55.0;
 
     const bool on = isOn(values[pid::subOn]);
@@ -154,8 +156,8 @@ void Air::processChunk(const ValueSet& values, float tarnish, juce::Random& rng,
         levelPrimed = true;
     }
     const double fc = 300.0 * std::pow(50.0, (double)std::clamp(values[pid::airColour], 0.0f, 1.0f));
-    const float cH = (float)(1.0 - std::exp(-twoPi * std::min(0.45 * sr, fc) / sr));
-    const float cL = (float)(1.0 - std::exp(-twoPi * std::min(0.45 * sr, 90.0) / sr));
+    const float cH = orvo::onePoleCoefficient(std::min(0.45 * sr, fc), sr);
+    const float cL = orvo::onePoleCoefficient(std::min(0.45 * sr, 90.0), sr);
     const double breathStep = (double)values[pid::airBreath] / sr;
     const float width = values[pid::airWidth];
 

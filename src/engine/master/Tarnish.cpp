@@ -1,7 +1,7 @@
 #include "engine/master/Tarnish.h"
 #include "engine/Draw.h"
 
-#include "engine/master/SoftCurve.h"
+#include "engine/SoftCurve.h"
 
 #include <algorithm>
 

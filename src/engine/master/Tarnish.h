@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/master/StageSetup.h"
+#include "engine/master/StageSpec.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,5 +1,7 @@
 #include "engine/master/Tilt.h"
 
+#include "engine/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +13,7 @@ namespace orvo::kestil
 void Tilt::prepare(const StageSpec& setup)
 {
     const double fc = std::min(0.45 * setup.sampleRate, 800.0);
-    coefficient = (float)(1.0 - std::exp(-2.0 * juce::MathConstants<double>::pi * fc / setup.sampleRate));
+    coefficient = orvo::onePoleCoefficient(fc, setup.sampleRate);
     amount.prepare(setup.sampleRate, 0.003);
     reset();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/SmoothedGain.h"
-#include "engine/master/StageSetup.h"
+#include "engine/master/StageSpec.h"
 
 namespace orvo::kestil
 {

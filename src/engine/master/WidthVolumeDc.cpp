@@ -10,7 +10,7 @@ namespace orvo::kestil
 
 void WidthVolumeDc::prepare(const StageSpec& setup)
 {
-    pole = (float)(1.0 - 2.0 * juce::MathConstants<double>::pi * 8.0 / setup.sampleRate);
+    pole = orvo::DcBlocker::poleFor(8.0, setup.sampleRate);
     widthGain.prepare(setup.sampleRate, 0.003);
     volumeGain.prepare(setup.sampleRate, 0.003);
     reset();
@@ -18,7 +18,8 @@ void WidthVolumeDc::prepare(const StageSpec& setup)
 
 void WidthVolumeDc::reset() noexcept
 {
-    dcIn[0] = dcIn[1] = dcOut[0] = dcOut[1] = 0.0f;
+    dc[0].reset();
+    dc[1].reset();
     primed = false;
 }
 
@@ -34,7 +35,8 @@ float WidthVolumeDc::process(float* left, float* right, int numSamples, float wi
     }
     const bool gliding = !widthGain.isSettled() || !volumeGain.isSettled();
     const float r = pole;
-    float inL = dcIn[0], inR = dcIn[1], outL = dcOut[0], outR = dcOut[1];
+    // Local copies stay in registers; through `this` every store to the outputs could alias them.
+    orvo::DcBlocker dcL = dc[0], dcR = dc[1];
     float peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
     {
@@ -45,12 +47,8 @@ float WidthVolumeDc::process(float* left, float* right, int numSamples, float wi
         const float l = (mid + side) * g;
         const float rr = (mid - side) * g;
 
-        const float yl = l - inL + r * outL;
-        const float yr = rr - inR + r * outR;
-        inL = l;
-        inR = rr;
-        outL = yl;
-        outR = yr;
+        const float yl = dcL.process(l, r);
+        const float yr = dcR.process(rr, r);
 
         left[i] = yl;
         right[i] = yr;
@@ -58,10 +56,8 @@ float WidthVolumeDc::process(float* left, float* right, int numSamples, float wi
     }
     widthGain.land();
     volumeGain.land();
-    dcIn[0] = inL;
-    dcIn[1] = inR;
-    dcOut[0] = outL;
-    dcOut[1] = outR;
+    dc[0] = dcL;
+    dc[1] = dcR;
     return peak;
 }
 

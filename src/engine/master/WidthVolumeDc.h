@@ -1,7 +1,8 @@
 #pragma once
 
 #include "engine/SmoothedGain.h"
-#include "engine/master/StageSetup.h"
+#include "engine/master/StageSpec.h"
+#include "engine/OnePole.h"
 
 namespace orvo::kestil
 {
@@ -21,8 +22,7 @@ private:
     // WIDTH and VOLUME glide per sample; the first block after a reset takes them as they are.
     SmoothedGain widthGain, volumeGain;
     bool primed = false;
-    float dcIn[2] = {0.0f, 0.0f};
-    float dcOut[2] = {0.0f, 0.0f};
+    orvo::DcBlocker dc[2];
 };
 
 } // namespace orvo::kestil

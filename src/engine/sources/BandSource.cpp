@@ -39,7 +39,7 @@ struct BandFilter
 
 double BandSource::q(float c1) noexcept
 {
-    return 0.7 * std::pow(571.4286, (double)c1);
+    return character::bandQ(c1);
 }
 
 double BandSource::makeup(double qValue, double frequency, double sampleRate) noexcept

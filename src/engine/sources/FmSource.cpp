@@ -1,6 +1,6 @@
 #include "engine/sources/FmSource.h"
 
-#include "engine/sources/ModRatios.h"
+#include "params/CharacterCurves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,7 @@ inline double fmVoice(VoiceState& v, double f, double ratio, double index, doubl
 
 void FmSource::render(SourceState& state, const SourceBlock& b) noexcept
 {
-    const double ratio = modRatioFor(b.c1);
+    const double ratio = character::modRatio(b.c1);
     const double fullIndex = b.c2 < 0.0f ? 0.0 : std::min(8.0, 8.0 * b.c2);
     const double feedback = 2.5 * b.c3;
     const double invRate = 1.0 / b.sampleRate;

@@ -18,29 +18,29 @@ int renderSource(int sourceIndex, SourceState& state, const SourceBlock& b, cons
 {
     switch (sourceIndex)
     {
-    case source::sine:
+    case sourcetype::sine:
         SineSource::render(state, b);
         return 0;
-    case source::pulse:
+    case sourcetype::pulse:
         PulseSource::render(state.pulse, b, random);
         return 0;
-    case source::fm:
+    case sourcetype::fm:
         FmSource::render(state, b);
         return 0;
-    case source::ring:
+    case sourcetype::ring:
         RingSource::render(state, b, extras.above);
         return 0;
-    case source::band:
+    case sourcetype::band:
         BandSource::render(state, b, random);
         return 0;
-    case source::noise:
+    case sourcetype::noise:
         if (extras.reg != nullptr)
         {
             NoiseSource::render(state.noise, *extras.reg, b, random);
             return 0;
         }
         break;
-    case source::particle:
+    case sourcetype::particle:
         return ParticleSource::render(state.grains, b, extras.particle, random);
     default:
         break;
@@ -53,7 +53,7 @@ int renderSource(int sourceIndex, SourceState& state, const SourceBlock& b, cons
 void strikeSources(SourceState& state, int sourceIndex, float click) noexcept
 {
     PulseSource::strike(state.pulse);
-    if (sourceIndex == source::sine)
+    if (sourceIndex == sourcetype::sine)
         SineSource::strike(state, click);
 }
 

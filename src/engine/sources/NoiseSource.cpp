@@ -1,5 +1,7 @@
 #include "engine/sources/NoiseSource.h"
 
+#include "params/CharacterCurves.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,24 +10,20 @@ namespace orvo::kestil
 
 int NoiseSource::kindFor(float c1) noexcept
 {
-    const float scaled = 6.0f * c1;
-    if (!(scaled > 0.0f))
-        return 0;
-    return std::min((int)scaled, 5);
+    return character::noiseKind(c1);
 }
 
 int NoiseSource::registerBits(float detail) noexcept
 {
-    return kMinRegisterBits + (int)std::lrint(20.0f * std::clamp(detail, 0.0f, 1.0f));
+    return character::registerBits(detail);
 }
 
 NoiseShape NoiseSource::shape(float detail, double sampleRate) noexcept
 {
-    const double d = std::clamp((double)detail, 0.0, 1.0);
-    const double corner = std::min(200.0 * std::pow(100.0, d), 0.45 * sampleRate);
+    const double corner = std::min(character::noiseCorner(detail), 0.45 * sampleRate);
     NoiseShape s;
     s.pole = (float)std::exp(-kTwoPi * corner / sampleRate);
-    s.eventChance = (float)(std::pow(5000.0, d) / sampleRate);
+    s.eventChance = (float)(character::noiseEvents(detail) / sampleRate);
     return s;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/sources/RandomStream.h"
 #include "engine/sources/SourceBlock.h"
 #include "engine/sources/SourceState.h"
+#include "params/CharacterCurves.h"
 
 #include <array>
 #include <cstdint>
@@ -12,22 +13,14 @@ namespace orvo::kestil
 
 /** Feedback masks of the binary register for lengths 3 .. 23 bits; each gives a maximal-length
     sequence. */
-constexpr int kMinRegisterBits = 3;
-constexpr int kMaxRegisterBits = 23;
+using character::kMaxRegisterBits;
+using character::kMinRegisterBits;
 constexpr uint32_t lfsrMasks[kMaxRegisterBits - kMinRegisterBits + 1] = {
     6,    12,    20,    48,    96,     184,    272,    576,     1280,    2089,   4109,
     8213, 24576, 53256, 73728, 132096, 262179, 589824, 1310720, 3145728, 4325376};
 
 /** The noise kinds KIND chooses from. */
-namespace noisekind
-{
-constexpr int white = 0;
-constexpr int pink = 1;
-constexpr int brown = 2;
-constexpr int crackle = 3;
-constexpr int binary = 4;
-constexpr int velvet = 5;
-} // namespace noisekind
+namespace noisekind = character::noisekind;
 
 /** Per-chunk constants of one noise colour: the brightness pole and the event chance. */
 struct NoiseShape

@@ -1,6 +1,7 @@
 #include "engine/sources/ParticleSource.h"
 
 #include "engine/RatioSets.h"
+#include "params/CharacterCurves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +11,12 @@ namespace orvo::kestil
 
 double ParticleSource::grainsPerSecond(float c1, float density) noexcept
 {
-    return 0.2 * std::pow(10000.0, (double)c1) * std::exp2(3.0 * density);
+    return character::grainRate(c1) * std::exp2(3.0 * density);
 }
 
 int ParticleSource::lengthSamples(float c2, double sampleRate) noexcept
 {
-    const double seconds = 0.0005 * std::pow(400.0, (double)std::clamp(c2, 0.0f, 1.0f));
+    const double seconds = character::grainSeconds(c2);
     return std::max(8, (int)(seconds * sampleRate));
 }
 
@@ -62,7 +63,7 @@ int ParticleSource::render(std::array<Grain, kGrainSlots>& grains, const SourceB
     const float birthChance = (float)(perSecond / b.sampleRate);
     const int length = lengthSamples(b.c2, b.sampleRate);
     const float scatter = std::clamp(b.c3, 0.0f, 1.0f);
-    const int scatterPlaces = (int)std::lrint(8.0f * scatter);
+    const int scatterPlaces = character::scatterPlaces(scatter);
     const double amplitudeScale = 0.7 / std::sqrt(std::max(1.0, length * perSecond / b.sampleRate));
     const double topFrequency = 0.45 * b.sampleRate;
     const double invRate = 1.0 / b.sampleRate;

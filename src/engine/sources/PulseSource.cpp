@@ -1,5 +1,7 @@
 #include "engine/sources/PulseSource.h"
 
+#include "params/CharacterCurves.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,12 +10,12 @@ namespace orvo::kestil
 
 double PulseSource::rate(float c1, float density) noexcept
 {
-    return 0.1 * std::pow(40000.0, (double)c1) * std::exp2(2.0 * density);
+    return character::pulseRate(c1) * std::exp2(2.0 * density);
 }
 
 double PulseSource::duty(float c2) noexcept
 {
-    return 0.002 * std::pow(500.0, (double)std::clamp(c2, 0.0f, 1.0f));
+    return character::pulseDuty(c2);
 }
 
 void PulseSource::render(PulseState& s, const SourceBlock& b, RandomStream& random) noexcept

@@ -1,6 +1,6 @@
 #include "engine/sources/RingSource.h"
 
-#include "engine/sources/ModRatios.h"
+#include "params/CharacterCurves.h"
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@ inline double ringVoice(VoiceState& v, double f, double ratio, double ownShare, 
 
 void RingSource::render(SourceState& state, const SourceBlock& b, float above) noexcept
 {
-    const double ratio = modRatioFor(b.c1);
+    const double ratio = character::modRatio(b.c1);
     const double depth = b.c2;
     const double fromAbove = b.c3;
     const double ownShare = 1.0 - fromAbove;

@@ -4,8 +4,6 @@
 
 #include <juce_core/juce_core.h>
 
-class OrvoKestilProcessor;
-
 namespace orvo::kestil::ui
 {
 
@@ -25,9 +23,6 @@ struct LineWhyView
     part of it, as a short warning in capitals; empty when there is nothing to report, when the
     line is off and for a line outside 0 .. 5. */
 juce::String lineWhy(const ValueSet& values, int line, const LineWhyView& view);
-
-/** The same from the processor's current parameter values and its engine's published values. */
-juce::String lineWhy(const OrvoKestilProcessor& processor, int line);
 
 /** A frequency for display: "55.0 Hz", "110 Hz", "130.813 Hz", "1.50 kHz". */
 juce::String hzText(float hz);

@@ -1,0 +1,725 @@
+#include "editor/OrvoKestilEditor.h"
+
+#include "editor/look/Icons.h"
+#include "editor/pages/FieldPage.h"
+#include "editor/pages/LinePage.h"
+#include "editor/pages/MotionPage.h"
+#include "editor/pages/PoolPage.h"
+#include "editor/pages/SpacePage.h"
+#include "processor/EditorSettings.h"
+#include "processor/OrvoKestilProcessor.h"
+#include "sound/FactoryBank.h"
+#include "sound/Randomizer.h"
+
+#include <cmath>
+
+using namespace orvo::kestil;
+using namespace orvo::kestil::ui;
+
+namespace
+{
+const char* const tabNames[OrvoKestilEditor::numPages] = {"POOL", "LINE", "FIELD", "MOVE", "SPACE"};
+const char* const tabTips[OrvoKestilEditor::numPages] = {
+    "POOL: the pool (click to strike it, drag to stir it), the six surface controls, the lines at a glance, "
+    "the keys.",
+    "LINE: one line in full: its source, place in the field, envelope (ADSR), filter, time and sends.",
+    "FIELD: the ROOT, the RATIO SET every line takes its ratio from, SPREAD, what the keys do.",
+    "MOVE: MOVE 1 / 2 and what they move; what stirring the pool moves.",
+    "SPACE: SUB, AIR, the master EQ, ECHO, SPACE, BREAK (feedback, fold, crush, stutter) and OUT (the "
+    "CEILING is always "
+    "on).",
+};
+
+const char* const randomTip =
+    "RANDOM: pick what changes (LINES, SHAPE, FILTER, TIME ...) and how much, then ROLL. "
+    "ORIGINAL takes you back";
+const char* const resetTip =
+    "RESET: choose what goes back to the start (SOUND ONLY, ALL BUT OUT, EVERYTHING, or part by "
+    "part). Everything else stays; UNDO takes it back";
+const char* const midiTip =
+    "MIDI: what your controller is linked to. Right-click any knob, switch or button > MIDI "
+    "LEARN; PROGRAM CHANGE picks a preset";
+const char* const hushTip = "HUSH: every DRONE lets go through its RELEASE (struck lines play on); click "
+                            "again and they come back. The DAW "
+                            "stopping hushes them too (playing brings them back), as does ALL NOTES OFF "
+                            "while it is stopped; a key or a click "
+                            "on HUSH wakes them. Presets, RANDOM and RESET never touch it.";
+
+constexpr double viewScales[] = {0.70, 0.85, 1.00, 1.15, 1.30, 1.50, 1.75};
+constexpr int presetMenuUserBase = 1000;
+
+void repaintAll(juce::Component& component)
+{
+    component.repaint();
+    for (auto* child : component.getChildren())
+        repaintAll(*child);
+}
+
+float realValue(const OrvoKestilProcessor& p, int index)
+{
+    auto* param = p.params[(size_t)index];
+    return param->convertFrom0to1(param->getValue());
+}
+
+juce::String valueText(const OrvoKestilProcessor& p, int index, float value)
+{
+    auto* param = p.params[(size_t)index];
+    return param->getText(param->convertTo0to1(value), 1024).substring(0, 24).trim();
+}
+
+juce::Array<juce::File> userPresetFiles()
+{
+    return OrvoKestilProcessor::getUserPresetFolder().findChildFiles(juce::File::findFiles, false,
+                                                                     "*.orvokestil");
+}
+} // namespace
+
+namespace orvo::kestil::ui
+{
+void useKestilEditor()
+{
+    OrvoKestilProcessor::editorFactory = [](OrvoKestilProcessor& p) -> juce::AudioProcessorEditor*
+    { return new OrvoKestilEditor(p); };
+}
+} // namespace orvo::kestil::ui
+
+OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
+    : juce::AudioProcessorEditor(p), processor(p), midiKey(iconMidi, midiTip), hushKey(p, hushTip),
+      randomKey(iconRandom, randomTip), undoKey(iconUndo, "UNDO (cmd-Z)"),
+      redoKey(iconRedo, "REDO (cmd-shift-Z)"),
+      historyKey(iconHistory, "HISTORY: every change, newest at the top; click one to go back to it"),
+      resetKey(iconReset, resetTip)
+{
+    setLookAndFeel(&lookAndFeel);
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    content.setOpaque(true);
+    addAndMakeVisible(content);
+
+    // Header keys: what they look like, what they say, what MIDI learns for them.
+    previousKey.getProperties().set("style", "icon");
+    previousKey.getProperties().set("midiTarget", orvo::MidiMap::actionTarget + 2);
+    previousKey.setTooltip("The previous preset (one undo step)");
+    nextKey.getProperties().set("style", "icon");
+    nextKey.getProperties().set("midiTarget", orvo::MidiMap::actionTarget + 1);
+    nextKey.setTooltip("The next preset (one undo step)");
+    presetKey.setName("preset");
+    presetKey.getProperties().set("style", "preset");
+    presetKey.setTooltip(
+        "PRESETS: click for the list. A preset is one undo step: UNDO brings back what you had");
+    presetKey.setButtonText(processor.presetName);
+    saveKey.getProperties().set("style", "pill");
+    saveKey.setTooltip("SAVE this sound as one of MY PRESETS (Music / Quendrel / ORVO KESTIL / Presets)");
+    randomKey.getProperties().set("midiTarget", orvo::MidiMap::actionTarget);
+    skinKey.setTooltip(
+        "SKIN (SPACE / ORVO) and SIZE (70 to 175 %). You can also drag the bottom-right corner.");
+
+    juce::Component::SafePointer<OrvoKestilEditor> safe(this);
+    previousKey.onClick = [this]
+    {
+        const int n = processor.getNumPrograms();
+        if (n > 0)
+            processor.loadFactoryPreset((processor.getCurrentProgram() + n - 1) % n);
+    };
+    nextKey.onClick = [this]
+    {
+        const int n = processor.getNumPrograms();
+        if (n > 0)
+            processor.loadFactoryPreset((processor.getCurrentProgram() + 1) % n);
+    };
+    presetKey.onClick = [this] { showPresetMenu(); };
+    saveKey.onClick = [this] { savePreset(); };
+    midiKey.onClick = [this] { showMidiLinks(); };
+    skinKey.onClick = [this] { showViewMenu(); };
+    randomKey.onClick = [this] { toggleRandomDock(); };
+    resetKey.onClick = [this] { toggleResetPanel(); };
+    historyKey.onClick = [this] { toggleHistory(); };
+    undoKey.onClick = [this] { processor.undoManager.undo(); };
+    redoKey.onClick = [this] { processor.undoManager.redo(); };
+
+    tooltipWindow.setAlwaysOnTop(true);
+    title.onClick = [this] { acknowledgements.open(); };
+
+    surface.addStatusListener(this);
+
+    for (auto* key : std::initializer_list<juce::Component*>{&previousKey, &presetKey, &nextKey, &saveKey,
+                                                             &randomKey, &undoKey, &redoKey, &historyKey,
+                                                             &resetKey, &midiKey, &skinKey, &hushKey, &title})
+        content.addAndMakeVisible(key);
+
+    settings = std::make_unique<EditorSettings>();
+    if (!settings->exists())
+        settings.reset();
+    const Skin startSkin =
+        settings != nullptr ? (settings->getSkin(1) == 1 ? Skin::space : Skin::orvo) : currentSkin();
+    setCurrentSkin(startSkin);
+    lookAndFeel.applyColours();
+
+    for (int i = 0; i < numPages; ++i)
+    {
+        auto& tab = tabs[(size_t)i];
+        tab.setButtonText(tabNames[i]);
+        tab.setName(tabNames[i]);
+        tab.getProperties().set("style", "tab");
+        tab.setTooltip(tabTips[i]);
+        tab.onClick = [this, i] { showPage(i); };
+        content.addAndMakeVisible(tab);
+    }
+    pages[0] = std::make_unique<PoolPage>(processor,
+                                          [this](int line)
+                                          {
+                                              pages[1]->showLine(line);
+                                              showPage(1);
+                                          });
+    pages[1] = std::make_unique<LinePage>(processor);
+    pages[2] = std::make_unique<FieldPage>(processor);
+    pages[3] = std::make_unique<MotionPage>(processor);
+    pages[4] = std::make_unique<SpacePage>(processor);
+    for (int i = 0; i < numPages; ++i)
+    {
+        pages[(size_t)i]->setName(tabNames[i]);
+        content.addChildComponent(*pages[(size_t)i]);
+    }
+    content.addChildComponent(acknowledgements);
+    showPage(0);
+
+    setResizable(true, true);
+    setResizeLimits(700, 448, 1750, 1120);
+    getConstrainer()->setFixedAspectRatio(1.5625);
+    setSize(contentWidth, contentHeight);
+    if (settings != nullptr)
+        setScale(settings->getScale());
+    layoutContent();
+
+    content.addMouseListener(this, true);
+    startTimer(timerMs);
+}
+
+OrvoKestilEditor::~OrvoKestilEditor()
+{
+    stopTimer();
+    surface.removeStatusListener(this);
+    // A menu left open would answer into a window that no longer exists.
+    juce::PopupMenu::dismissAllActiveMenus();
+    content.removeMouseListener(this);
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    setLookAndFeel(nullptr);
+    if (settings != nullptr)
+        settings->saveNow();
+}
+
+// Size and layout ------------------------------------------------------------------------------
+
+void OrvoKestilEditor::setScale(double s)
+{
+    s = juce::jlimit(EditorSettings::minScale, EditorSettings::maxScale, s);
+    setSize(juce::roundToInt(contentWidth * s), juce::roundToInt(contentHeight * s));
+}
+
+void OrvoKestilEditor::resized()
+{
+    content.setBounds(0, 0, contentWidth, contentHeight);
+    const float s = (float)getWidth() / (float)contentWidth;
+    content.setTransform(juce::AffineTransform::scale(s));
+}
+
+int OrvoKestilEditor::titleWidth() const
+{
+    return (int)heading(24.0f).getStringWidthFloat("ORVO KESTIL");
+}
+
+void OrvoKestilEditor::layoutContent()
+{
+    const int w = titleWidth();
+    title.setBounds(20, 12, w + 8, 32);
+    previousKey.setBounds(w + 38, 16, 24, 26);
+    presetKey.setBounds(previousKey.getRight() + 26, 14, 118, 30);
+    nextKey.setBounds(presetKey.getRight() + 2, 16, 24, 26);
+    saveKey.setBounds(nextKey.getRight() + 8, 17, 46, 24);
+    const int b = saveKey.getRight();
+    randomKey.setBounds(b + 4, 16, 26, 26);
+    undoKey.setBounds(b + 30, 16, 26, 26);
+    redoKey.setBounds(b + 56, 16, 26, 26);
+    historyKey.setBounds(b + 82, 16, 26, 26);
+    resetKey.setBounds(b + 108, 16, 26, 26);
+    midiKey.setBounds(b + 134, 16, 26, 26);
+    skinKey.setBounds(b + 161, 16, 26, 26);
+    hushKey.setBounds(skinKey.getRight() + 1, 16, 26, 26);
+
+    for (int i = 0; i < numPages; ++i)
+    {
+        tabs[(size_t)i].setBounds(705 + 55 * i, 12, 55, 36);
+        pages[(size_t)i]->setBounds(24, 64, 952, 552);
+    }
+    if (historyPanel != nullptr)
+        historyPanel->setBounds(656, 64, 320, 400);
+    if (acknowledgements.isVisible())
+        acknowledgements.setBounds(content.getLocalBounds());
+}
+
+void OrvoKestilEditor::showPage(int index)
+{
+    pageIndex = juce::jlimit(0, numPages - 1, index);
+    for (int i = 0; i < numPages; ++i)
+    {
+        pages[(size_t)i]->setVisible(i == pageIndex);
+        tabs[(size_t)i].setToggleState(i == pageIndex, juce::dontSendNotification);
+    }
+}
+
+// Painting -------------------------------------------------------------------------------------
+
+void OrvoKestilEditor::paint(juce::Graphics& g)
+{
+    g.fillAll(palette()[0]);
+}
+
+juce::Rectangle<int> OrvoKestilEditor::statusArea() const
+{
+    return juce::Rectangle<int>::leftTopRightBottom(200, 48, 720, 63);
+}
+
+void OrvoKestilEditor::paintContent(juce::Graphics& g)
+{
+    const auto& p = palette();
+    const float w = (float)contentWidth, h = (float)contentHeight;
+    g.fillAll(p[0]);
+    if (p.glow)
+    {
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0x990C2420), 0.27f * w, 0.52f * h,
+                                               p[0].withAlpha(0.0f), 0.9f * w, h, true));
+        g.fillRect(0.0f, 0.0f, w, h);
+        g.setColour(p[8].withAlpha((juce::uint8)5));
+        for (int y = 0; y < contentHeight; y += 3)
+            g.fillRect(0, y, contentWidth, 1);
+    }
+
+    const auto titleFont = heading(24.0f);
+    g.setFont(titleFont);
+    g.setColour(p[8]);
+    g.drawText("ORVO", 24, 12, 120, 32, juce::Justification::centredLeft, false);
+    g.setColour(p[9]);
+    g.drawText("KESTIL", 24 + (int)titleFont.getStringWidthFloat("ORVO "), 12, 160, 32,
+               juce::Justification::centredLeft, false);
+
+    if (statusText.isNotEmpty())
+    {
+        g.setColour(p[9]);
+        g.setFont(font(11.0f));
+        g.drawFittedText(statusText, 200, 49, 520, 13, juce::Justification::centred, 1, 0.7f);
+    }
+
+    const auto field =
+        juce::Rectangle<float>((float)presetKey.getX() - 26.0f, (float)presetKey.getY(),
+                               (float)presetKey.getWidth() + 52.0f, (float)presetKey.getHeight());
+    if (p.glow)
+        LookAndFeel::drawField(g, field, false);
+    else
+    {
+        const float r = field.getHeight() / 2.0f;
+        g.setColour(p[3]);
+        g.fillRoundedRectangle(field, r);
+        g.setColour(p[2]);
+        g.drawRoundedRectangle(field.reduced(0.5f), r, 1.0f);
+    }
+}
+
+void OrvoKestilEditor::say(const juce::String& text)
+{
+    statusText = text;
+    statusTime = juce::Time::getMillisecondCounter();
+    content.repaint(statusArea());
+}
+
+// Skin -----------------------------------------------------------------------------------------
+
+void OrvoKestilEditor::applySkin(Skin skin)
+{
+    setCurrentSkin(skin);
+    lookAndFeel.applyColours();
+    if (settings != nullptr)
+    {
+        settings->set(settingskey::skin, skin == Skin::space ? 1 : 0);
+        settings->saveNow();
+    }
+    // The title runs wider in the display face, so the header keys move with it.
+    layoutContent();
+    content.sendLookAndFeelChange();
+    repaintAll(content);
+    repaint();
+}
+
+// Panels ---------------------------------------------------------------------------------------
+// The random dock, the reset panel and the history panel open here once they exist; until then the
+// keys leave the slots empty and a close is all that can happen.
+
+void OrvoKestilEditor::toggleRandomDock()
+{
+    if (randomDock != nullptr)
+        randomDock.reset();
+    randomKey.setToggleState(randomDock != nullptr, juce::dontSendNotification);
+}
+
+void OrvoKestilEditor::toggleResetPanel()
+{
+    if (resetPanel != nullptr)
+        resetPanel.reset();
+    resetKey.setToggleState(resetPanel != nullptr, juce::dontSendNotification);
+}
+
+void OrvoKestilEditor::toggleHistory()
+{
+    if (historyPanel != nullptr)
+        historyPanel.reset();
+    historyKey.setToggleState(historyPanel != nullptr, juce::dontSendNotification);
+}
+
+// Menus ----------------------------------------------------------------------------------------
+
+juce::PopupMenu OrvoKestilEditor::buildPresetMenu() const
+{
+    juce::PopupMenu menu;
+    const auto& bank = getFactoryPresets();
+    juce::StringArray categories;
+    for (const auto& preset : bank)
+        categories.addIfNotAlreadyThere(preset.category);
+    for (const auto& category : categories)
+    {
+        if (category == "INIT")
+        {
+            menu.addItem(1, "INIT", true, processor.presetName == "INIT");
+            continue;
+        }
+        juce::PopupMenu sub;
+        for (size_t i = 0; i < bank.size(); ++i)
+            if (bank[i].category == category)
+                sub.addItem((int)i + 1, bank[i].name, true, bank[i].name == processor.presetName);
+        menu.addSubMenu(category, sub);
+    }
+    menu.addSeparator();
+    juce::PopupMenu mine;
+    const auto files = userPresetFiles();
+    for (int i = 0; i < files.size(); ++i)
+        mine.addItem(presetMenuUserBase + i, files[i].getFileNameWithoutExtension());
+    menu.addSubMenu("MY PRESETS", mine, files.size() > 0);
+    return menu;
+}
+
+void OrvoKestilEditor::runPresetMenuResult(int result)
+{
+    if (result <= 0)
+        return;
+    if (result < presetMenuUserBase)
+    {
+        processor.loadFactoryPreset(result - 1);
+        return;
+    }
+    const auto files = userPresetFiles();
+    if (result - presetMenuUserBase < files.size())
+        processor.loadUserPreset(files[result - presetMenuUserBase]);
+}
+
+void OrvoKestilEditor::showPresetMenu()
+{
+    juce::Component::SafePointer<OrvoKestilEditor> safe(this);
+    buildPresetMenu().showMenuAsync(
+        juce::PopupMenu::Options().withTargetComponent(&presetKey).withMinimumWidth(240),
+        [safe](int result)
+        {
+            if (safe != nullptr)
+                safe->runPresetMenuResult(result);
+        });
+}
+
+void OrvoKestilEditor::savePreset()
+{
+    const auto folder = OrvoKestilProcessor::getUserPresetFolder();
+    folder.createDirectory();
+    fileChooser = std::make_unique<juce::FileChooser>(
+        "Save preset", folder.getChildFile(processor.presetName + ".orvokestil"), "*.orvokestil");
+    juce::Component::SafePointer<OrvoKestilEditor> safe(this);
+    fileChooser->launchAsync(juce::FileBrowserComponent::saveMode |
+                                 juce::FileBrowserComponent::canSelectFiles |
+                                 juce::FileBrowserComponent::warnAboutOverwriting,
+                             [safe](const juce::FileChooser& chooser)
+                             {
+                                 if (safe == nullptr)
+                                     return;
+                                 for (const auto& url : chooser.getURLResults())
+                                     if (url.isLocalFile())
+                                     {
+                                         OrvoKestilProcessor::getUserPresetFolder().createDirectory();
+                                         safe->processor.saveUserPreset(url.getLocalFile());
+                                         return;
+                                     }
+                             });
+}
+
+juce::PopupMenu OrvoKestilEditor::buildMidiLinksMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader("Right-click any knob, switch or button > MIDI LEARN");
+    const auto links = processor.midiMap->getLinks();
+    const int shown = juce::jmin((int)links.size(), 48);
+    for (int i = 0; i < shown; ++i)
+    {
+        const auto& link = links[(size_t)i];
+        menu.addItem(juce::PopupMenu::Item("CC " + juce::String(link.cc) + "  ch " +
+                                           juce::String(link.channel) + "   >   " +
+                                           processor.describeMidiTarget(link.target))
+                         .setEnabled(false));
+    }
+    if ((int)links.size() > 48)
+        menu.addItem(juce::PopupMenu::Item("... and " + juce::String((int)links.size() - 48) + " more")
+                         .setEnabled(false));
+    if (links.empty())
+        menu.addItem(juce::PopupMenu::Item("Nothing learned yet").setEnabled(false));
+    menu.addSeparator();
+    menu.addItem(juce::PopupMenu::Item("PROGRAM CHANGE picks a factory preset").setEnabled(false));
+    if (surface.read().learnTarget >= 0)
+        menu.addItem(2, "CANCEL MIDI LEARN");
+    menu.addItem(1, "Forget all MIDI learn", !links.empty());
+    return menu;
+}
+
+void OrvoKestilEditor::runMidiLinksResult(int result)
+{
+    if (result == 2)
+    {
+        surface.cancelLearn();
+        say("MIDI LEARN  |  CANCELLED");
+    }
+    else if (result == 1)
+    {
+        processor.midiMap->clearLinks(-1);
+        say("MIDI LEARN  |  ALL LINKS FORGOTTEN");
+    }
+}
+
+void OrvoKestilEditor::showMidiLinks()
+{
+    juce::Component::SafePointer<OrvoKestilEditor> safe(this);
+    buildMidiLinksMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&midiKey),
+                                       [safe](int result)
+                                       {
+                                           if (safe != nullptr)
+                                               safe->runMidiLinksResult(result);
+                                       });
+}
+
+juce::PopupMenu OrvoKestilEditor::buildViewMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader("SKIN");
+    menu.addItem(1, "SPACE", true, currentSkin() == Skin::space);
+    menu.addItem(2, "ORVO", true, currentSkin() == Skin::orvo);
+    menu.addSectionHeader("SIZE  (or drag the bottom-right corner)");
+    const double now = (double)getWidth() / contentWidth;
+    for (int i = 0; i < 7; ++i)
+        menu.addItem(10 + i, juce::String(juce::roundToInt(viewScales[i] * 100.0)) + " %", true,
+                     std::abs(now - viewScales[i]) < 0.02);
+    return menu;
+}
+
+void OrvoKestilEditor::runViewMenuResult(int result)
+{
+    if (result == 1 || result == 2)
+        applySkin(result == 1 ? Skin::space : Skin::orvo);
+    else if (result >= 10 && result <= 16)
+    {
+        const double s = viewScales[result - 10];
+        setScale(s);
+        if (settings != nullptr)
+        {
+            settings->set(settingskey::scale, s);
+            settings->saveNow();
+        }
+    }
+}
+
+void OrvoKestilEditor::showViewMenu()
+{
+    juce::Component::SafePointer<OrvoKestilEditor> safe(this);
+    buildViewMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&skinKey),
+                                  [safe](int result)
+                                  {
+                                      if (safe != nullptr)
+                                          safe->runViewMenuResult(result);
+                                  });
+}
+
+// Gestures -------------------------------------------------------------------------------------
+
+void OrvoKestilEditor::mouseDown(const juce::MouseEvent& e)
+{
+    auto* pressed = e.originalComponent;
+    if (isPopupClick(e) && pressed != nullptr && dynamic_cast<Section*>(pressed) == nullptr)
+    {
+        for (auto* c = pressed; c != nullptr && c != this; c = c->getParentComponent())
+        {
+            const auto& target = c->getProperties()["midiTarget"];
+            if (!target.isVoid() && (int)target >= 0)
+            {
+                juce::Component::SafePointer<OrvoKestilEditor> safe(this);
+                showMidiMenu(processor, (int)target, pressed,
+                             [safe](const juce::String& text)
+                             {
+                                 if (safe != nullptr)
+                                     safe->say(text);
+                             });
+                return;
+            }
+        }
+    }
+    gestureStart = processor.getCurrentValues();
+    ++gestureCount;
+    processor.undoManager.beginNewTransaction();
+}
+
+void OrvoKestilEditor::mouseUp(const juce::MouseEvent&)
+{
+    nameGesture();
+    // Host parameters reach the undo history on the parameter state's own timer: a late value still
+    // gets its name.
+    juce::Component::SafePointer<OrvoKestilEditor> safe(this);
+    const int count = gestureCount;
+    juce::Timer::callAfterDelay(300,
+                                [safe, count]
+                                {
+                                    if (safe != nullptr && safe->gestureCount == count)
+                                        safe->nameGesture();
+                                });
+}
+
+void OrvoKestilEditor::nameGesture()
+{
+    auto& undo = processor.undoManager;
+    if (undo.getNumActionsInCurrentTransaction() <= 0 || undo.getCurrentTransactionName().isNotEmpty())
+        return;
+    const auto now = processor.getCurrentValues();
+    int changed = 0, first = -1;
+    for (int j = 0; j < kNumParams; ++j)
+        if (std::abs(gestureStart[(size_t)j] - now[(size_t)j]) > 0.000001f)
+        {
+            if (first < 0)
+                first = j;
+            ++changed;
+        }
+    juce::String label = "CHANGE";
+    if (changed == 1)
+        label = getParamSpec(first).name.toUpperCase() + "  " +
+                valueText(processor, first, gestureStart[(size_t)first]) + " > " +
+                valueText(processor, first, now[(size_t)first]);
+    else if (changed > 1)
+        label = getParamSpec(first).name.toUpperCase() + " + " + juce::String(changed - 1) + " MORE";
+    undo.setCurrentTransactionName(OrvoKestilProcessor::historyLabel(label));
+}
+
+// Keys -----------------------------------------------------------------------------------------
+
+bool OrvoKestilEditor::keyPressed(const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        if (mods.isAnyModifierKeyDown())
+            return true;
+        if (surface.read().learnTarget >= 0)
+        {
+            surface.cancelLearn();
+            say("MIDI LEARN CANCELLED");
+        }
+        else if (randomDock != nullptr)
+            toggleRandomDock();
+        else if (resetPanel != nullptr)
+            toggleResetPanel();
+        else if (historyPanel != nullptr)
+            toggleHistory();
+        else if (acknowledgements.isVisible())
+            acknowledgements.setVisible(false);
+        else if (isOn(realValue(processor, pid::still)))
+        {
+            auto values = processor.getCurrentValues();
+            values[(size_t)pid::still] = 0.0f;
+            processor.setValues(values, OrvoKestilProcessor::historyLabel("STILL  LET GO"));
+            say("STILL  |  LET GO");
+        }
+        else if (pageIndex != 0)
+            showPage(0);
+        return true;
+    }
+
+    const auto letter = juce::CharacterFunctions::toUpperCase((juce::juce_wchar)key.getKeyCode());
+    const bool command = mods.isCommandDown() && !mods.isAltDown();
+    if (command && letter == 'Z')
+    {
+        if (mods.isShiftDown())
+            processor.undoManager.redo();
+        else
+            processor.undoManager.undo();
+        return true;
+    }
+    if (command && !mods.isShiftDown() && letter == 'Y')
+    {
+        processor.undoManager.redo();
+        return true;
+    }
+    return false;
+}
+
+// Timer ----------------------------------------------------------------------------------------
+
+void OrvoKestilEditor::rollFromMidi()
+{
+    // The dock's last choices, or its defaults when it never stored any.
+    const auto stored = settings != nullptr ? settings->getText(settingskey::random) : juce::String();
+    const auto choices = DockChoices::fromText(stored).value_or(DockChoices{});
+    juce::String description;
+    const auto values = randomizeParts(processor.getCurrentValues(), choices.words,
+                                       (float)choices.amountPercent / 100.0f, random, description);
+    processor.applyRandom(values, description);
+    say("RANDOM (MIDI)  |  " + description);
+}
+
+void OrvoKestilEditor::timerCallback()
+{
+    if (presetKey.getButtonText() != processor.presetName)
+    {
+        presetKey.setButtonText(processor.presetName);
+        presetKey.repaint();
+    }
+
+    pages[(size_t)pageIndex]->refresh();
+
+    const auto readings = surface.read();
+    const bool hushOn = readings.hushLamp || isOn(realValue(processor, pid::hush));
+    if (hushKey.getToggleState() != hushOn)
+        hushKey.setToggleState(hushOn, juce::dontSendNotification);
+
+    if (processor.randomRequested)
+    {
+        processor.randomRequested = false;
+        rollFromMidi();
+    }
+
+    const int learnTarget = readings.learnTarget;
+    if (midiKey.getToggleState() != (learnTarget >= 0))
+        midiKey.setToggleState(learnTarget >= 0, juce::dontSendNotification);
+
+    juce::uint64 h = (juce::uint64)(juce::int64)(learnTarget + 1);
+    for (const auto& link : processor.midiMap->getLinks())
+        h = h * 31u + (juce::uint64)(juce::int64)link.target +
+            (juce::uint64)(juce::int64)((link.channel * 128 - 128) + link.cc) * 1000003u;
+    if (h != midiLinkHash)
+    {
+        midiLinkHash = h;
+        repaintAll(content);
+    }
+
+    if (statusText.isNotEmpty() && learnTarget < 0 &&
+        juce::Time::getMillisecondCounter() - statusTime >= 4000)
+    {
+        statusText.clear();
+        content.repaint(statusArea());
+    }
+}

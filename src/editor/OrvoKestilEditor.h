@@ -1,0 +1,140 @@
+#pragma once
+
+#include "editor/Acknowledgements.h"
+#include "editor/EditorSettings.h"
+#include "editor/controls/IconKey.h"
+#include "editor/controls/MidiMenu.h"
+#include "editor/controls/Section.h"
+#include "editor/look/LookAndFeel.h"
+#include "params/KestilParams.h"
+#include "processor/OrvoKestilProcessor.h"
+#include "processor/WindowSurface.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+
+class OrvoKestilProcessor;
+
+/** The instrument's window: a 1000 x 640 surface scaled as a whole, the header keys, five pages, the
+    status line and the panels. It reads the sound only through the processor and edits it only through
+    host parameters and the processor's whole-sound operations. */
+class OrvoKestilEditor : public juce::AudioProcessorEditor,
+                         private juce::Timer,
+                         private OrvoKestilProcessor::StatusListener
+{
+public:
+    static constexpr int contentWidth = 1000;
+    static constexpr int contentHeight = 640;
+    static constexpr int timerMs = 83;
+    static constexpr int numPages = 5;
+
+    explicit OrvoKestilEditor(OrvoKestilProcessor& processor);
+    ~OrvoKestilEditor() override;
+
+    void say(const juce::String& text);
+    void showPage(int index);
+    void layoutContent();
+    void nameGesture();
+    void toggleRandomDock();
+    void toggleResetPanel();
+    void toggleHistory();
+    void applySkin(orvo::kestil::Skin skin);
+    void showPresetMenu();
+    void savePreset();
+    void showMidiLinks();
+    void showViewMenu();
+
+    /** The menus' items, built as the keys would show them. */
+    juce::PopupMenu buildPresetMenu() const;
+    juce::PopupMenu buildMidiLinksMenu() const;
+    juce::PopupMenu buildViewMenu() const;
+    void runPresetMenuResult(int result);
+    void runMidiLinksResult(int result);
+    void runViewMenuResult(int result);
+    /** Resizes the window to scale s of the surface (clamped to the size limits). */
+    void setScale(double s);
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+    bool keyPressed(const juce::KeyPress&) override;
+
+    // What tests and the snapshot tool look at -------------------------------------------------
+    juce::Component& getContent() noexcept { return content; }
+    int getPageIndex() const noexcept { return pageIndex; }
+    orvo::kestil::ui::Page& getPage(int index)
+    {
+        return *pages[(size_t)juce::jlimit(0, numPages - 1, index)];
+    }
+    const juce::String& getStatusText() const noexcept { return statusText; }
+    int getGestureCount() const noexcept { return gestureCount; }
+    bool isAcknowledgementsShowing() const { return acknowledgements.isVisible(); }
+    bool isRandomDockOpen() const noexcept { return randomDock != nullptr; }
+    bool isResetPanelOpen() const noexcept { return resetPanel != nullptr; }
+    bool isHistoryOpen() const noexcept { return historyPanel != nullptr; }
+    void runTimerOnce() { timerCallback(); }
+    juce::TextButton& getPresetKey() noexcept { return presetKey; }
+    orvo::kestil::ui::HushKey& getHushKey() noexcept { return hushKey; }
+    juce::TextButton& getTab(int index) { return tabs[(size_t)juce::jlimit(0, numPages - 1, index)]; }
+    orvo::kestil::ui::EditorSettings* getSettings() noexcept { return settings.get(); }
+
+private:
+    /** The fixed surface every child lives on; it paints the ground, the title and the status line. */
+    class Content : public juce::Component
+    {
+    public:
+        explicit Content(OrvoKestilEditor& e) : editor(e) {}
+        void paint(juce::Graphics& g) override { editor.paintContent(g); }
+        void resized() override { editor.layoutContent(); }
+
+    private:
+        OrvoKestilEditor& editor;
+    };
+
+    void timerCallback() override;
+    void statusReported(const juce::String& text) override { say(text); }
+    void paintContent(juce::Graphics& g);
+    void rollFromMidi();
+    int titleWidth() const;
+    juce::Rectangle<int> statusArea() const;
+
+    OrvoKestilProcessor& processor;
+    orvo::kestil::WindowSurface surface{processor};
+    orvo::kestil::LookAndFeel lookAndFeel;
+    Content content{*this};
+    orvo::kestil::ui::Learnable<juce::TextButton> previousKey{"<"};
+    orvo::kestil::ui::Learnable<juce::TextButton> nextKey{">"};
+    juce::TextButton presetKey;
+    juce::TextButton saveKey{"SAVE"};
+    orvo::kestil::ui::IconKey midiKey;
+    orvo::kestil::SkinButton skinKey;
+    orvo::kestil::ui::HushKey hushKey;
+    orvo::kestil::ui::Learnable<orvo::kestil::ui::IconKey> randomKey, undoKey, redoKey, historyKey, resetKey;
+    std::unique_ptr<juce::Component> randomDock, resetPanel, historyPanel;
+    juce::TooltipWindow tooltipWindow{this, 650};
+    orvo::kestil::ui::TitleKey title;
+    orvo::kestil::ui::Acknowledgements acknowledgements;
+    orvo::kestil::ValueSet gestureStart{};
+    int gestureCount = 0;
+    juce::Random random;
+    std::unique_ptr<orvo::kestil::ui::EditorSettings> settings;
+    std::array<juce::TextButton, numPages> tabs;
+    std::array<std::unique_ptr<orvo::kestil::ui::Page>, numPages> pages;
+    int pageIndex = 0;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::String statusText;
+    juce::uint32 statusTime = 0;
+    juce::uint64 midiLinkHash = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(OrvoKestilEditor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrvoKestilEditor)
+};
+
+namespace orvo::kestil::ui
+{
+/** Makes the processor open this window (the plug-in wrapper and the tools call it once). */
+void useKestilEditor();
+} // namespace orvo::kestil::ui

@@ -1,0 +1,120 @@
+#include "editor/controls/Choices.h"
+
+#include "params/HelpTexts.h"
+#include "processor/OrvoKestilProcessor.h"
+
+#include <cmath>
+
+namespace orvo::kestil::ui
+{
+
+ChoiceControl::ChoiceControl(OrvoKestilProcessor& processor, int i)
+    : index(juce::jlimit(0, kNumParams - 1, i)), names(getParamSpec(index).choices)
+{
+    bindParam(*this, index);
+    setTooltip(getHelp(index));
+    attachment = std::make_unique<juce::ParameterAttachment>(
+        *processor.params[(size_t)index],
+        [this](float value)
+        {
+            current = (int)std::lrint(value);
+            repaint();
+        },
+        &processor.undoManager);
+    attachment->sendInitialUpdate();
+}
+
+ChoiceControl::~ChoiceControl() = default;
+
+juce::String ChoiceControl::choiceText(int choice) const
+{
+    if (nameFunction)
+        return nameFunction(choice);
+    return names[choice];
+}
+
+void ChoiceControl::choose(int choice)
+{
+    attachment->setValueAsCompleteGesture((float)choice);
+}
+
+void Chip::mouseDown(const juce::MouseEvent& e)
+{
+    if (isPopupClick(e))
+        return;
+    juce::PopupMenu menu;
+    for (int i = 0; i < names.size(); ++i)
+        menu.addItem(i + 1, choiceText(i), true, i == current);
+    juce::Component::SafePointer<Chip> safe(this);
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this).withMinimumWidth(getWidth()),
+                       [safe](int result)
+                       {
+                           if (safe != nullptr && result >= 1)
+                               safe->choose(result - 1);
+                       });
+}
+
+void Chip::paint(juce::Graphics& g)
+{
+    const auto& p = palette();
+    const int w = getWidth(), h = getHeight();
+    LookAndFeel::drawField(g, juce::Rectangle<float>(0.5f, 0.5f, (float)w - 1.0f, (float)h - 1.0f),
+                           isMouseOver(true));
+    g.setColour(isDisabledHere(*this) ? p[7] : p[8]);
+    g.setFont(font(12.5f));
+    g.drawFittedText(choiceText(current), 8, 0, juce::jmax(w - 25, 0), h, juce::Justification::centred, 1,
+                     0.8f);
+    const float x = (float)w - 11.0f, y = ((float)h - 1.0f) / 2.0f + 0.5f;
+    juce::Path triangle;
+    triangle.addTriangle(x - 3.5f, y - 1.5f, x + 3.5f, y - 1.5f, x, y + 2.5f);
+    g.setColour(p[7]);
+    g.fillPath(triangle);
+}
+
+int Segmented::segmentAt(int x) const
+{
+    const int n = names.size();
+    const int w = juce::jmax(getWidth(), 1);
+    return juce::jlimit(0, juce::jmax(0, n - 1), (int)std::floor((double)n * x / (double)w));
+}
+
+void Segmented::mouseUp(const juce::MouseEvent& e)
+{
+    if (isPopupClick(e) || names.isEmpty() || !e.mouseWasClicked() ||
+        !getLocalBounds().contains(e.getPosition()))
+        return;
+    choose(segmentAt(e.x));
+}
+
+void Segmented::paint(juce::Graphics& g)
+{
+    const auto& p = palette();
+    const float w = (float)getWidth() - 1.0f, h = (float)getHeight() - 1.0f;
+    const int n = names.size();
+    const float s = w / (float)juce::jmax(n, 1);
+    const auto segment = juce::Rectangle<float>((float)current * s + 0.5f, 0.5f, s, h);
+    if (p.glow)
+    {
+        LookAndFeel::drawField(g, juce::Rectangle<float>(0.5f, 0.5f, w, h), false);
+        g.setColour(p[9].withAlpha((juce::uint8)0x2E));
+        g.fillRoundedRectangle(segment, 3.0f);
+        g.setColour(p[9]);
+        g.drawRoundedRectangle(segment, 3.0f, 1.2f);
+    }
+    else
+    {
+        g.setColour(p[4]);
+        g.fillRoundedRectangle(0.5f, 0.5f, w, h, h / 2.0f);
+        g.setColour(p[9]);
+        g.fillRoundedRectangle(segment, h / 2.0f);
+    }
+    g.setFont(font(12.0f));
+    for (int i = 0; i < n; ++i)
+    {
+        g.setColour(i == current ? (p.glow ? p[9] : p[3]) : p[7]);
+        g.drawFittedText(choiceText(i), juce::roundToInt((float)i * s + 0.5f), 0, juce::roundToInt(s),
+                         getHeight(), juce::Justification::centred, 1, 0.75f);
+    }
+}
+
+} // namespace orvo::kestil::ui

@@ -1,0 +1,56 @@
+#include "editor/controls/IconKey.h"
+
+#include "editor/look/Icons.h"
+#include "processor/OrvoKestilProcessor.h"
+#include "processor/WindowSurface.h"
+
+namespace orvo::kestil::ui
+{
+
+IconKey::IconKey(int iconNumber, const juce::String& nameAndTip) : juce::Button(nameAndTip), icon(iconNumber)
+{
+    setTooltip(nameAndTip);
+}
+
+void IconKey::paintButton(juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto& p = palette();
+    const bool on = getToggleState();
+    const float w = (float)getWidth(), h = (float)getHeight();
+    if (on || down)
+    {
+        g.setColour(p[9].withAlpha((juce::uint8)(p.glow ? 0x24 : 0x33)));
+        g.fillRoundedRectangle(1.0f, 1.0f, w - 2.0f, h - 2.0f, p.glow ? 3.0f : h / 2.0f);
+    }
+    const auto colour = isDisabledHere(*this) ? p[7].withAlpha((juce::uint8)0x59)
+                        : on                  ? p[9]
+                        : highlighted         ? p[8]
+                                              : p[7];
+    drawIcon(g, icon, {(w - 14.0f) / 2.0f, (h - 14.0f) / 2.0f}, colour);
+}
+
+HushKey::HushKey(OrvoKestilProcessor& p, const juce::String& nameAndTip)
+    : Learnable<IconKey>(iconHush, nameAndTip), processor(p)
+{
+    bindParam(*this, pid::hush);
+}
+
+void HushKey::clicked()
+{
+    auto* hush = processor.params[(size_t)pid::hush];
+    const auto setHush = [hush](float v)
+    {
+        hush->beginChangeGesture();
+        hush->setValueNotifyingHost(hush->convertTo0to1(v));
+        hush->endChangeGesture();
+    };
+    if (orvo::kestil::isOn(hush->convertFrom0to1(hush->getValue())))
+        setHush(0.0f);
+    else if (WindowSurface(processor).read().hushedByStop)
+        WindowSurface(processor).wake();
+    else
+        setHush(1.0f);
+    setToggleState(!getToggleState(), juce::dontSendNotification);
+}
+
+} // namespace orvo::kestil::ui

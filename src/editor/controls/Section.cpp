@@ -1,0 +1,240 @@
+#include "editor/controls/Section.h"
+
+#include "editor/controls/MidiMenu.h"
+#include "processor/OrvoKestilProcessor.h"
+#include "sound/ResetParts.h"
+
+namespace orvo::kestil::ui
+{
+
+Section::Section(OrvoKestilProcessor& p, const juce::String& t, const juce::String& part, int lampParam)
+    : processor(p), title(t), resetPart(part), lampIndex(lampParam)
+{
+    if (lampIndex >= 0)
+    {
+        lamp = std::make_unique<Light>(processor, lampIndex);
+        addAndMakeVisible(*lamp);
+    }
+}
+
+Section::~Section() = default;
+
+Knob* Section::addKnob(int index, const juce::String& label, bool big)
+{
+    knobs.push_back(std::make_unique<Knob>(processor, index, label, big));
+    addAndMakeVisible(*knobs.back());
+    resized();
+    return knobs.back().get();
+}
+
+void Section::setSideView(juce::Component* view, int width)
+{
+    sideView = view;
+    sideViewWidth = width;
+    if (view != nullptr)
+        addAndMakeVisible(*view);
+    resized();
+}
+
+void Section::setColumns(int count)
+{
+    columns = juce::jmax(0, count);
+    resized();
+}
+
+void Section::refresh()
+{
+    for (auto& knob : knobs)
+        knob->refresh();
+
+    const bool nowOn =
+        lampIndex < 0 || orvo::kestil::isOn(processor.params[(size_t)lampIndex]->convertFrom0to1(
+                             processor.params[(size_t)lampIndex]->getValue()));
+    if (nowOn != on)
+    {
+        on = nowOn;
+        for (auto* child : getChildren())
+            if (child != lamp.get())
+                child->setAlpha(on ? 1.0f : 0.42f);
+        repaint();
+    }
+
+    const auto w = warningFunction ? warningFunction() : juce::String();
+    const auto n = noteFunction ? noteFunction() : juce::String();
+    if (w != warning || n != note)
+    {
+        warning = w;
+        note = n;
+        repaint();
+    }
+}
+
+void Section::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    if (lamp != nullptr)
+        lamp->setBounds(10, 10, 22, 22);
+
+    int right = w - 12;
+    for (auto it = headerControls.rbegin(); it != headerControls.rend(); ++it)
+    {
+        auto& control = **it;
+        if (!control.isVisible())
+            continue;
+        int cw = control.getWidth() > 0 ? control.getWidth() : 56;
+        if (auto* button = dynamic_cast<juce::TextButton*>(&control))
+            cw = juce::jmax(44, font(12.5f).getStringWidth(button->getButtonText()) + 22);
+        control.setBounds(right - cw, 10, cw, 22);
+        right = right - cw - 6;
+    }
+
+    int c = juce::jmax(w - 16, 0);
+    int x = 8;
+    if (sideView != nullptr)
+    {
+        const int v = juce::jmin(c, sideViewWidth);
+        sideView->setBounds(14, 48, v - 12, juce::jmax(h - 40, 16) - 16);
+        x = v + 8;
+        c -= v;
+    }
+
+    const int kh = juce::jmax(h - 40, 12) - 12;
+    const int count = (int)knobs.size();
+    if (columns == 0)
+    {
+        int visible = 0;
+        for (auto& k : knobs)
+            visible += k->isVisible() ? 1 : 0;
+        int left = x;
+        int remaining = c;
+        for (auto& k : knobs)
+        {
+            if (!k->isVisible())
+                continue;
+            const int kw = juce::jmin(remaining, c / juce::jmax(visible, 1));
+            k->setBounds(left, 46, kw, kh);
+            left += kw;
+            remaining -= kw;
+        }
+        return;
+    }
+    const int rows = (count + columns - 1) / columns;
+    const int cellW = c / columns;
+    const int cellH = kh / juce::jmax(rows, 1);
+    for (int i = 0; i < count; ++i)
+        knobs[(size_t)i]->setBounds(x + cellW * (i % columns), 46 + cellH * (i / columns), cellW, cellH);
+}
+
+void Section::paint(juce::Graphics& g)
+{
+    const auto& p = palette();
+    LookAndFeel::drawPanel(g, getLocalBounds().toFloat(), 10.0f, {});
+    const int base = lamp != nullptr ? 34 : 16;
+    if (p.glow)
+    {
+        if (lamp == nullptr)
+        {
+            g.setColour(p[9]);
+            g.fillRect(16, 19, 4, 4);
+        }
+        const int x = lamp != nullptr ? base : base + 11;
+        g.setColour(p[8].withAlpha((juce::uint8)(on ? 0xBF : 0x66)));
+        g.setFont(heading(11.0f));
+        g.drawText(title, x, 10, juce::jmax(0, 260 + base - x), 22, juce::Justification::centredLeft, true);
+    }
+    else
+    {
+        g.setColour(p[7]);
+        g.setFont(font(13.5f));
+        g.drawText(title, base, 10, 260, 22, juce::Justification::centredLeft, true);
+    }
+    if (!on)
+    {
+        g.setColour(p[7]);
+        g.setFont(font(11.0f));
+        g.drawText("OFF  (SETTINGS KEPT)", 16, 28, getWidth() - 32, 12, juce::Justification::centredLeft,
+                   true);
+    }
+}
+
+void Section::paintOverChildren(juce::Graphics& g)
+{
+    if (!on || (warning.isEmpty() && note.isEmpty()))
+        return;
+    const auto& p = palette();
+    g.setColour(warning.isNotEmpty() ? p[10] : p[9].withAlpha((juce::uint8)0xD9));
+    g.setFont(font(11.0f));
+    g.drawFittedText(warning.isNotEmpty() ? warning : note, 16, 28, getWidth() - 32, 12,
+                     juce::Justification::centredLeft, 1, 0.7f);
+}
+
+juce::Array<int> Section::resetParams() const
+{
+    juce::Array<int> list;
+    if (resetPart.isNotEmpty())
+    {
+        if (const auto* part = findResetPart(resetPart))
+            for (int index : part->params)
+                list.add(index);
+        return list;
+    }
+    collectParams(*this, list);
+    return list;
+}
+
+void Section::resetToDefaults()
+{
+    auto values = processor.getCurrentValues();
+    for (int index : resetParams())
+        if (index >= 0 && index < kNumParams)
+            values[(size_t)index] = getParamSpec(index).defaultValue;
+    processor.setValues(values, OrvoKestilProcessor::historyLabel("RESET  " + title));
+}
+
+void Section::setOn(bool turnOn)
+{
+    if (lampIndex < 0)
+        return;
+    auto values = processor.getCurrentValues();
+    values[(size_t)lampIndex] = turnOn ? 1.0f : 0.0f;
+    processor.setValues(values, OrvoKestilProcessor::historyLabel(title + (turnOn ? "  ON" : "  OFF")));
+}
+
+void Section::mouseDown(const juce::MouseEvent& e)
+{
+    if (!isPopupClick(e) || e.eventComponent != this || title.isEmpty())
+        return;
+    juce::PopupMenu menu;
+    menu.addSectionHeader(title);
+    if (lampIndex >= 0)
+        menu.addItem(2, on ? "TURN OFF  (every setting stays)" : "TURN ON");
+    menu.addItem(1, "RESET " + title + "  (back to the start; UNDO takes it back)");
+    juce::Component::SafePointer<Section> safe(this);
+    const bool wasOn = on;
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this),
+                       [safe, wasOn](int result)
+                       {
+                           if (safe == nullptr)
+                               return;
+                           if (result == 1)
+                               safe->resetToDefaults();
+                           else if (result == 2)
+                               safe->setOn(!wasOn);
+                       });
+}
+
+Section* Page::keep(std::unique_ptr<Section> section)
+{
+    auto* raw = section.get();
+    addAndMakeVisible(*raw);
+    sections.push_back(std::move(section));
+    return raw;
+}
+
+void Page::refresh()
+{
+    for (auto& section : sections)
+        section->refresh();
+}
+
+} // namespace orvo::kestil::ui

@@ -1,0 +1,414 @@
+#include "editor/look/LookAndFeel.h"
+
+#include <cmath>
+
+namespace orvo::kestil
+{
+
+juce::String styleOf(const juce::Component& component)
+{
+    const auto style = component.getProperties()["style"].toString();
+    return style.isEmpty() ? juce::String("pill") : style;
+}
+
+bool isDisabledHere(const juce::Component& component)
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (!c->isEnabled())
+            return true;
+    return false;
+}
+
+LookAndFeel::LookAndFeel()
+{
+    setDefaultSansSerifTypeface(getBodyTypeface());
+    juce::Typeface::clearTypefaceCache();
+    applyColours();
+}
+
+void LookAndFeel::applyColours()
+{
+    const auto& p = palette();
+    using RW = juce::ResizableWindow;
+    using PM = juce::PopupMenu;
+    setColour(RW::backgroundColourId, p[0]);
+    setColour(PM::backgroundColourId, p[3]);
+    setColour(PM::textColourId, p[8]);
+    setColour(PM::headerTextColourId, p[7]);
+    setColour(PM::highlightedBackgroundColourId, p[9]);
+    setColour(PM::highlightedTextColourId, p[3]);
+    setColour(juce::TooltipWindow::backgroundColourId, p[3]);
+    setColour(juce::TooltipWindow::textColourId, p[8]);
+    setColour(juce::AlertWindow::backgroundColourId, p[1]);
+    setColour(juce::AlertWindow::textColourId, p[8]);
+    setColour(juce::TextEditor::backgroundColourId, p[3]);
+    setColour(juce::TextEditor::textColourId, p[8]);
+    setColour(juce::TextEditor::outlineColourId, p[6]);
+    setColour(juce::TextEditor::focusedOutlineColourId, p[9]);
+    setColour(juce::TextButton::buttonColourId, p[4]);
+    setColour(juce::TextButton::textColourOffId, p[8]);
+    setColour(juce::BubbleComponent::backgroundColourId, p[3]);
+    setColour(juce::BubbleComponent::outlineColourId, p[2]);
+}
+
+void LookAndFeel::drawField(juce::Graphics& g, juce::Rectangle<float> area, bool highlighted)
+{
+    const auto& p = palette();
+    if (p.glow)
+    {
+        g.setColour(p[3].withAlpha((juce::uint8)(highlighted ? 0xF2 : 0xB2)));
+        g.fillRoundedRectangle(area, 3.0f);
+        g.setColour(p[9].withAlpha((juce::uint8)(highlighted ? 0x80 : 0x40)));
+        g.drawRoundedRectangle(area, 3.0f, 1.0f);
+        return;
+    }
+    const float radius = area.getHeight() * 0.5f;
+    g.setColour(highlighted ? p[4].brighter(0.08f) : p[4]);
+    g.fillRoundedRectangle(area, radius);
+    g.setColour(p[2].brighter(0.1f));
+    g.drawRoundedRectangle(area, radius, 1.0f);
+}
+
+void LookAndFeel::drawPanel(juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius,
+                            const juce::String& title)
+{
+    const auto& p = palette();
+    const auto inset = juce::Rectangle<float>(area.getX() + 0.5f, area.getY() + 0.5f,
+                                              juce::jmax(0.0f, area.getWidth() - 1.0f),
+                                              juce::jmax(0.0f, area.getHeight() - 1.0f));
+    if (p.glow)
+    {
+        g.setGradientFill(juce::ColourGradient(p[1].brighter(0.06f).withAlpha((juce::uint8)0xEB), 0.0f,
+                                               area.getY(), p[3].withAlpha((juce::uint8)0xEB), 0.0f,
+                                               area.getBottom(), false));
+        g.fillRoundedRectangle(area, 3.0f);
+        g.setColour(p[9].withAlpha((juce::uint8)0x24));
+        g.drawRoundedRectangle(inset, 3.0f, 1.0f);
+
+        // Corner brackets: each an open path from the end of its vertical leg through the corner.
+        const float leg = 12.0f;
+        const float l = inset.getX(), r = inset.getRight(), t = inset.getY(), b = inset.getBottom();
+        juce::Path brackets;
+        brackets.startNewSubPath(l, t + leg);
+        brackets.lineTo(l, t);
+        brackets.lineTo(l + leg, t);
+        brackets.startNewSubPath(r, t + leg);
+        brackets.lineTo(r, t);
+        brackets.lineTo(r - leg, t);
+        brackets.startNewSubPath(l, b - leg);
+        brackets.lineTo(l, b);
+        brackets.lineTo(l + leg, b);
+        brackets.startNewSubPath(r, b - leg);
+        brackets.lineTo(r, b);
+        brackets.lineTo(r - leg, b);
+        g.setColour(p[9].withAlpha((juce::uint8)0xA6));
+        g.strokePath(brackets, juce::PathStrokeType(1.5f));
+    }
+    else
+    {
+        g.setColour(p[1]);
+        g.fillRoundedRectangle(area, cornerRadius);
+        g.setColour(p[2]);
+        g.drawRoundedRectangle(inset, cornerRadius, 1.0f);
+    }
+
+    if (title.isEmpty())
+        return;
+    const float px = area.getX() + 16.0f, py = area.getY() + 10.0f;
+    if (p.glow)
+    {
+        g.setColour(p[9]);
+        g.fillRect(px, py + 9.0f, 4.0f, 4.0f);
+        g.setColour(p[8].withAlpha((juce::uint8)0xBF));
+        g.setFont(heading(11.0f));
+        g.drawText(title, juce::Rectangle<float>(px + 11.0f, py, 249.0f, 22.0f),
+                   juce::Justification::centredLeft, true);
+    }
+    else
+    {
+        g.setColour(p[7]);
+        g.setFont(font(13.5f));
+        g.drawText(title, juce::Rectangle<float>(px, py, 260.0f, 22.0f), juce::Justification::centredLeft,
+                   true);
+    }
+}
+
+juce::TextLayout LookAndFeel::tooltipLayout(const juce::String& text, float maxWidth)
+{
+    juce::AttributedString s;
+    s.setJustification(juce::Justification::topLeft);
+    s.append(text, font(13.5f), palette()[8]);
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths(s, maxWidth);
+    return layout;
+}
+
+void LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                       bool highlighted, bool down)
+{
+    const auto& p = palette();
+    const auto style = styleOf(button);
+    const float w = (float)juce::jmax(0, button.getWidth() - 1),
+                h = (float)juce::jmax(0, button.getHeight() - 1);
+    const juce::Rectangle<float> area(0.5f, 0.5f, w, h);
+    const bool on = button.getToggleState();
+
+    if (style == "tab")
+    {
+        if (!on)
+            return;
+        if (p.glow)
+        {
+            g.setColour(p[9].withAlpha((juce::uint8)0x40));
+            g.fillRoundedRectangle(w / 2.0f + 0.5f - 16.0f, h + 0.5f - 5.0f, 32.0f, 5.0f, 2.5f);
+            g.setColour(p[9]);
+            g.fillRoundedRectangle(w / 2.0f + 0.5f - 12.0f, h + 0.5f - 3.0f, 24.0f, 1.5f, 1.0f);
+        }
+        else
+        {
+            g.setColour(p[9]);
+            g.fillRoundedRectangle(w / 2.0f + 0.5f - 9.0f, h + 0.5f - 3.0f, 18.0f, 2.5f, 1.0f);
+        }
+        return;
+    }
+    if (style == "preset")
+        return;
+    if (style == "icon")
+    {
+        if (highlighted || down)
+        {
+            g.setColour(p.glow ? p[9].withAlpha((juce::uint8)0x1F) : p[4]);
+            g.fillRoundedRectangle(area, h / 2.0f);
+        }
+        return;
+    }
+
+    const auto colour = style == "acid" ? p[10] : p[9];
+    const float radius = p.glow ? 3.0f : h / 2.0f;
+    if (!on)
+    {
+        drawField(g, area, highlighted);
+        return;
+    }
+    if (p.glow)
+    {
+        g.setColour(colour.withAlpha((juce::uint8)0x2E));
+        g.fillRoundedRectangle(area, radius);
+        g.setColour(colour);
+        g.drawRoundedRectangle(area, radius, 1.2f);
+    }
+    else
+    {
+        g.setColour(colour);
+        g.fillRoundedRectangle(area, radius);
+    }
+}
+
+void LookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
+{
+    const auto& p = palette();
+    const auto style = styleOf(button);
+    const bool on = button.getToggleState();
+    juce::Font f = font(12.5f);
+    juce::Colour c;
+    if (style == "tab")
+    {
+        f = heading(p.glow ? 12.5f : 15.0f);
+        c = on ? p[8] : (highlighted ? p[8].withAlpha((juce::uint8)0xCC) : p[7]);
+    }
+    else if (style == "icon")
+    {
+        f = font(16.0f);
+        c = highlighted ? p[8] : p[7];
+    }
+    else if (style == "preset")
+    {
+        f = font(16.5f);
+        c = highlighted ? p[9] : p[8];
+    }
+    else if (on)
+        c = p.glow ? (style == "acid" ? p[10] : p[9]) : p[3];
+    else
+        c = highlighted ? p[8] : p[7];
+
+    g.setFont(f);
+    g.setColour(c);
+    g.drawText(button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
+}
+
+void LookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int height)
+{
+    const auto& p = palette();
+    g.fillAll(p[3]);
+    g.setColour(p.glow ? p[9].withAlpha((juce::uint8)0x4C) : p[2]);
+    g.drawRect(0, 0, width, height, 1);
+}
+
+juce::Font LookAndFeel::getPopupMenuFont()
+{
+    return font(15.0f);
+}
+
+int LookAndFeel::getPopupMenuBorderSize()
+{
+    return 4;
+}
+
+void LookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                   float, float, juce::Slider::SliderStyle, juce::Slider& slider)
+{
+    const auto& p = palette();
+    const float t = p.glow ? 2.0f : 3.0f;
+    const float centreY = (float)y + (float)height / 2.0f;
+    const float fx = (float)x, fw = (float)width;
+
+    g.setColour(p[6]);
+    g.fillRoundedRectangle(fx, centreY - t / 2.0f, fw, t, t / 2.0f);
+
+    const bool bipolar = slider.getMinimum() < 0.0;
+    const float start = bipolar ? fx + fw / 2.0f : fx;
+    const float lo = juce::jmin(start, sliderPos), hi = juce::jmax(start, sliderPos);
+
+    if (p.glow)
+    {
+        g.setColour(p[9].withAlpha((juce::uint8)0x33));
+        g.fillRoundedRectangle(lo, centreY - t / 2.0f - 3.0f, hi - lo, t + 6.0f, 3.0f);
+        if (bipolar)
+        {
+            g.setColour(p[7]);
+            g.fillRect(start - 0.5f, centreY - 5.0f, 1.0f, 10.0f);
+        }
+    }
+    g.setColour(p[9]);
+    g.fillRoundedRectangle(lo, centreY - t / 2.0f, hi - lo, t, t / 2.0f);
+
+    g.setColour(p[8]);
+    if (p.glow)
+        g.fillRect(sliderPos - 1.5f, centreY - 6.0f, 3.0f, 12.0f);
+    else
+        g.fillEllipse(sliderPos - 4.5f, centreY - 4.5f, 9.0f, 9.0f);
+}
+
+void LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float position,
+                                   float startAngle, float endAngle, juce::Slider& slider)
+{
+    const auto& p = palette();
+    const auto box = juce::Rectangle<float>((float)x, (float)y, (float)width, (float)height).reduced(2.0f);
+    const float d = juce::jmax(0.0f, juce::jmin(box.getWidth(), box.getHeight()));
+    const float r = d / 2.0f;
+    const auto centre = box.getCentre();
+    const bool large = d > 56.0f;
+    const float u = startAngle + position * (endAngle - startAngle);
+    const bool bipolar = (bool)slider.getProperties()["bipolar"];
+    const float o = bipolar ? (startAngle + endAngle) / 2.0f : startAngle;
+    const bool disabled = isDisabledHere(slider);
+    const auto c = disabled ? p[7] : p[9];
+    const bool hovered = slider.isMouseOverOrDragging();
+    const auto at = [&](float angle, float radius)
+    { return centre + juce::Point<float>(radius * std::sin(angle), -radius * std::cos(angle)); };
+    const auto arc = [&](float radius, float from, float to)
+    {
+        juce::Path path;
+        path.addCentredArc(centre.x, centre.y, juce::jmax(0.0f, radius), juce::jmax(0.0f, radius), 0.0f, from,
+                           to, true);
+        return path;
+    };
+    const float lo = juce::jmin(u, o), hi = juce::jmax(u, o);
+
+    if (p.glow)
+    {
+        const int n = large ? 36 : 24;
+        for (int i = 0; i <= n; ++i)
+        {
+            const float angle = startAngle + (float)i * (endAngle - startAngle) / (float)n;
+            const float length = i % 6 == 0 ? 6.0f : 4.0f;
+            const bool lit = !disabled && angle >= lo - 0.001f && angle <= hi + 0.001f;
+            g.setColour(lit ? p[9].withAlpha((juce::uint8)0xE6) : p[6].brighter(0.25f));
+            g.drawLine(juce::Line<float>(at(angle, juce::jmax(0.0f, r - 1.0f)),
+                                         at(angle, juce::jmax(0.0f, r - length))),
+                       1.2f);
+        }
+        const float a = juce::jmax(0.0f, r - (large ? 11.0f : 9.0f));
+        g.setColour(p[6]);
+        g.strokePath(arc(a, startAngle, endAngle), juce::PathStrokeType(1.0f));
+        if (std::abs(u - o) > 0.01f)
+        {
+            const juce::PathStrokeType::EndCapStyle round = juce::PathStrokeType::rounded;
+            g.setColour(c.withAlpha((juce::uint8)0x2E));
+            g.strokePath(arc(a, lo, hi),
+                         juce::PathStrokeType(large ? 9.0f : 7.0f, juce::PathStrokeType::curved, round));
+            g.setColour(c);
+            g.strokePath(arc(a, lo, hi),
+                         juce::PathStrokeType(large ? 2.5f : 2.0f, juce::PathStrokeType::curved, round));
+        }
+        const float q = juce::jmax(0.0f, a - (large ? 8.0f : 6.0f));
+        g.setColour(p[3].withAlpha((juce::uint8)0xE6));
+        g.fillEllipse(centre.x - q, centre.y - q, 2.0f * q, 2.0f * q);
+        g.setColour(p[9].withAlpha((juce::uint8)(hovered ? 0x99 : 0x40)));
+        g.drawEllipse(centre.x - q, centre.y - q, 2.0f * q, 2.0f * q, 1.0f);
+        const float dot = large ? 5.0f : 4.0f;
+        const auto tip = at(u, 0.8f * q);
+        g.setColour(disabled ? p[8].withAlpha((juce::uint8)0x66) : p[8]);
+        g.fillEllipse(tip.x - dot / 2.0f, tip.y - dot / 2.0f, dot, dot);
+        return;
+    }
+
+    const float t = large ? 3.0f : 2.0f;
+    const juce::PathStrokeType track(t, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const float ar = juce::jmax(0.0f, r - 1.5f);
+    g.setColour(p[6]);
+    g.strokePath(arc(ar, startAngle, endAngle), track);
+    if (std::abs(u - o) > 0.01f)
+    {
+        g.setColour(c);
+        g.strokePath(arc(ar, lo, hi), track);
+    }
+    const float b = juce::jmax(0.0f, r - t - 4.0f);
+    g.setGradientFill(juce::ColourGradient(p[4].brighter(hovered ? 0.18f : 0.1f), 0.0f, centre.y - b, p[3],
+                                           0.0f, centre.y + b, false));
+    g.fillEllipse(centre.x - b, centre.y - b, 2.0f * b, 2.0f * b);
+    g.setColour(p[2].brighter(0.15f));
+    const float bo = juce::jmax(0.0f, b - 0.5f);
+    g.drawEllipse(centre.x - bo, centre.y - bo, 2.0f * bo, 2.0f * bo, 1.0f);
+    g.setColour(disabled ? p[8].withAlpha((juce::uint8)0x66) : p[8].withAlpha((juce::uint8)0xF2));
+    g.drawLine(juce::Line<float>(at(u, 0.35f * b), at(u, 0.85f * b)), large ? 2.5f : 1.8f);
+}
+
+juce::Rectangle<int> LookAndFeel::getTooltipBounds(const juce::String& text, juce::Point<int> point,
+                                                   juce::Rectangle<int> area)
+{
+    const auto layout = tooltipLayout(text, 300.0f);
+    const int w = (int)std::ceil(layout.getWidth()) + 22;
+    const int h = (int)std::ceil(layout.getHeight()) + 16;
+    const int x = point.x > area.getCentreX() ? point.x - w - 12 : point.x + 16;
+    const int y = point.y > area.getCentreY() ? point.y - h - 8 : point.y + 20;
+    return juce::Rectangle<int>(x, y, w, h).constrainedWithin(area);
+}
+
+void LookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const auto& p = palette();
+    const auto area = juce::Rectangle<float>(0.0f, 0.0f, (float)width, (float)height);
+    const float radius = p.glow ? 3.0f : 6.0f;
+    g.setColour(p[3].withAlpha((juce::uint8)0xF7));
+    g.fillRoundedRectangle(area, radius);
+    g.setColour(p.glow ? p[9].withAlpha((juce::uint8)0x80) : p[2].brighter(0.2f));
+    g.drawRoundedRectangle(area.reduced(0.5f), radius, 1.0f);
+    tooltipLayout(text, (float)width - 22.0f)
+        .draw(g, juce::Rectangle<float>(11.0f, 8.0f, (float)width - 22.0f, (float)height - 16.0f));
+}
+
+SkinButton::SkinButton() : juce::Button("skin") {}
+
+void SkinButton::paintButton(juce::Graphics& g, bool highlighted, bool)
+{
+    const auto& p = palette();
+    const auto box = getLocalBounds().toFloat().withSizeKeepingCentre(14.0f, 14.0f);
+    g.setColour(highlighted ? p[8] : p[7]);
+    g.drawEllipse(box, 1.3f);
+    juce::Path half;
+    half.addPieSegment(box, 0.0f, juce::MathConstants<float>::pi, 0.0f);
+    g.fillPath(half);
+}
+
+} // namespace orvo::kestil

@@ -1,0 +1,140 @@
+#include "editor/pages/FieldPage.h"
+
+#include "params/HelpTexts.h"
+#include "editor/pages/PageParts.h"
+
+#include <cmath>
+
+namespace orvo::kestil::ui
+{
+
+juce::String ratioSetNote(const ValueSet& v)
+{
+    // SPREAD below a thousandth bends no ratio by an audible amount.
+    return std::abs(v[(size_t)pid::spread]) > 0.001f ? "SPREAD BENDS THE SET: ITS RATIOS ARE NOT EXACT NOW"
+                                                     : "";
+}
+
+juce::String keysNote(const ValueSet& v)
+{
+    switch (asIndex(v[(size_t)pid::keysMode]))
+    {
+    case 0:
+        return "C3 PLAYS THE ROOT ITSELF; EVERY LINE KEEPS ITS RATIO";
+    case 1:
+        return "WHITE KEYS FROM C STRIKE A .. F; BLACK KEYS STRIKE THEM ALL";
+    case 3:
+        return "THE KEYS LEAVE THE FIELD ALONE; LINES ON PLAY KEYS STILL PLAY";
+    default:
+        return "C3 = THE 1ST RATIO, C#3 THE 2ND ...: THE SET IS THE KEYBOARD";
+    }
+}
+
+juce::String bowlWarning(const ValueSet& v)
+{
+    if (v[(size_t)pid::bowlLevel] <= 0.0f)
+        return "LEVEL 0";
+    for (int L = 0; L < kNumLines; ++L)
+        if (isOn(v[(size_t)lineParam(L, slot::on)]) && v[(size_t)(pid::aBowlSend + L)] > 0.0f)
+            return {};
+    return "NO LIT LINE SENDS TO IT (LINE page > SENDS > BOWL)";
+}
+
+juce::String bowlNote(const ValueSet& v)
+{
+    juce::String note = "STRUCK BY EVERY HIT";
+    if (v[(size_t)pid::bowlBow] > 0.0f)
+        note << ", BOWED";
+    if (v[(size_t)pid::bowlSing] > 0.0f)
+        note << ", SUNG INTO";
+    return note + "; EACH LINE'S BOWL SEND IS ON ITS LINE PAGE";
+}
+
+FieldPage::Layout FieldPage::layout(int w, int h)
+{
+    Layout l;
+    const int t = juce::jmin(h, 156);
+    l.root = {0, 0, juce::jmin(w, 260), t};
+    int x = l.root.getRight() + gapIn(w - l.root.getRight());
+    l.ratioSet = {x, 0, juce::jmin(w - x, 280), t};
+    x = l.ratioSet.getRight() + gapIn(w - l.ratioSet.getRight());
+    l.keys = {x, 0, w - x, t};
+
+    const int gap = gapIn(h - t);
+    const int k = juce::jmax(0, juce::jmin(h - t - gap, 48));
+    l.keyboard = {0, h - k, w, k};
+    const int d = h - t - gap - k;
+    const int below = gapIn(d);
+    const int bh = juce::jmin(d - below, 150);
+    l.bowl = {0, h - k - below - bh, w, bh};
+    const int rest = d - below - bh;
+    l.lattice = {0, t + gap, w, rest - gapIn(rest)};
+    return l;
+}
+
+FieldPage::FieldPage(OrvoKestilProcessor& p)
+    : processor(p), lattice(p), keyboard(p.keyboardState, 16.0f, 24, 108, 36)
+{
+    auto values = [this] { return processor.getCurrentValues(); };
+
+    root = keep(std::make_unique<Section>(processor, "ROOT"));
+    root->addKnob(pid::root, "ROOT", true)->labelFunction = [this]
+    { return "ROOT  " + hzText(valueOf(processor, pid::root)); };
+    root->addKnob(pid::fine, "FINE");
+    root->addKnob(pid::glide, "GLIDE");
+
+    ratioSet = keep(std::make_unique<Section>(processor, "RATIO SET"));
+    addSized<Chip>(*ratioSet, 130, pid::ratioSet);
+    ratioSet->addKnob(pid::spread, "SPREAD", true);
+    ratioSet->noteFunction = [values] { return ratioSetNote(values()); };
+
+    keys = keep(std::make_unique<Section>(processor, "KEYS"));
+    addSized<Segmented>(*keys, 220, pid::keysMode);
+    keys->addHeader<Pill>(pid::keysLatch, "LATCH");
+    keys->addKnob(pid::bendRange, "BEND");
+    keys->noteFunction = [values] { return keysNote(values()); };
+
+    bowl = keep(std::make_unique<Section>(processor, "BOWL", "BOWL", pid::bowlOn));
+    addSized<Chip>(*bowl, 110, pid::bowlBody);
+    bowl->addHeader<Pill>(pid::bowlTuned, "TUNED");
+    bowlRatio = bowl->addKnob(pid::bowlRatio, "RATIO");
+    bowlHz = bowl->addKnob(pid::bowlHz, "HZ");
+    const std::pair<int, const char*> rest[] = {
+        {pid::bowlModes, "MODES"},     {pid::bowlDamp, "RING"},         {pid::bowlBright, "BRIGHT"},
+        {pid::bowlDoublet, "DOUBLET"}, {pid::bowlPosition, "POSITION"}, {pid::bowlHammer, "HAMMER"},
+        {pid::bowlBow, "BOW"},         {pid::bowlSing, "SING"},         {pid::bowlSpread, "SPREAD"},
+        {pid::bowlSpace, "SPACE"},     {pid::bowlLevel, "LEVEL"}};
+    for (const auto& [index, label] : rest)
+        bowl->addKnob(index, label);
+    bowl->warningFunction = [values] { return bowlWarning(values()); };
+    bowl->noteFunction = [values] { return bowlNote(values()); };
+
+    addAndMakeVisible(lattice);
+    addAndMakeVisible(keyboard);
+}
+
+void FieldPage::resized()
+{
+    const auto l = layout(getWidth(), getHeight());
+    root->setBounds(l.root);
+    ratioSet->setBounds(l.ratioSet);
+    keys->setBounds(l.keys);
+    lattice.setBounds(l.lattice);
+    bowl->setBounds(l.bowl);
+    keyboard.setBounds(l.keyboard);
+}
+
+void FieldPage::refresh()
+{
+    Page::refresh();
+    lattice.repaint();
+    const bool tuned = isOn(valueOf(processor, pid::bowlTuned));
+    if (bowlRatio->isVisible() != tuned || bowlHz->isVisible() == tuned)
+    {
+        bowlRatio->setVisible(tuned);
+        bowlHz->setVisible(!tuned);
+        bowl->resized();
+    }
+}
+
+} // namespace orvo::kestil::ui

@@ -1,0 +1,71 @@
+#include "editor/pages/Keyboard.h"
+
+#include "editor/look/Fonts.h"
+#include "editor/look/Palette.h"
+
+namespace orvo::kestil::ui
+{
+
+Keyboard::Keyboard(juce::MidiKeyboardState& keyState, float widthOfKey, int lowestNote, int highestNote,
+                   int firstVisible)
+    : juce::MidiKeyboardComponent(keyState, horizontalKeyboard)
+{
+    setKeyWidth(widthOfKey);
+    setAvailableRange(lowestNote, highestNote);
+    setLowestVisibleKey(firstVisible);
+    setWantsKeyboardFocus(false);
+    setMouseClickGrabsKeyboardFocus(false);
+    // The keys paint their own ground; JUCE's separators and shadow would draw over the skin.
+    setColour(whiteNoteColourId, juce::Colours::transparentBlack);
+    setColour(keySeparatorLineColourId, juce::Colours::transparentBlack);
+    setColour(shadowColourId, juce::Colours::transparentBlack);
+}
+
+juce::String Keyboard::noteName(int note)
+{
+    return juce::MidiMessage::getMidiNoteName(note, true, true, 3);
+}
+
+void Keyboard::drawWhiteNote(int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,
+                             bool isOver, juce::Colour, juce::Colour)
+{
+    const auto& p = palette();
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    juce::Colour colour;
+    if (isDown)
+        colour = p[9];
+    else if (isOver)
+    {
+        const auto e = p[5];
+        colour = juce::Colour((juce::uint8)(e.getRed() / 1.3f), (juce::uint8)(e.getGreen() / 1.3f),
+                              (juce::uint8)(e.getBlue() / 1.3f), e.getAlpha());
+    }
+    else
+        colour = p[4].brighter(p.glow ? 0.16f : 0.12f);
+    g.setColour(colour);
+    // Drawn 4 px above the key so that only its lower corners are round.
+    g.fillRoundedRectangle(x + 1.0f, y - 4.0f, juce::jmax(w - 2.0f, 0.0f), h + 4.0f, 3.0f);
+
+    if (note % 12 == 0 && !isDown)
+    {
+        const float th = juce::jmin(h, 14.0f);
+        g.setColour(p[7]);
+        g.setFont(font(10.5f));
+        g.drawText(noteName(note),
+                   juce::Rectangle<float>(x + 1.0f, y + h - th, juce::jmax(w - 2.0f, 0.0f), th),
+                   juce::Justification::centred, false);
+    }
+}
+
+void Keyboard::drawBlackNote(int, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+                             juce::Colour)
+{
+    const auto& p = palette();
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    g.setColour(p[0]);
+    g.fillRoundedRectangle(x - 1.5f, y - 4.0f, w + 3.0f, h + 4.0f, 3.0f);
+    g.setColour(isDown ? p[9] : (isOver ? p[3].brighter(0.15f) : p[3]));
+    g.fillRoundedRectangle(x, y - 4.0f, w, h + 4.0f, 3.0f);
+}
+
+} // namespace orvo::kestil::ui

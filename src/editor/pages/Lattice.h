@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+class OrvoKestilProcessor;
+
+namespace orvo::kestil::ui
+{
+
+/** The FIELD page's picture of the field: the set's places, the root, SUB and the lines on a
+    logarithmic frequency axis from 16 Hz to 20 kHz. */
+class Lattice : public juce::Component
+{
+public:
+    explicit Lattice(OrvoKestilProcessor& processor);
+
+    /** One place of the set on the axis; `labelled` when its ratio text is drawn (row 0 is the upper). */
+    struct Mark
+    {
+        int place = 1;
+        int x = 0;
+        int row = 0;
+        bool labelled = false;
+    };
+
+    /** The x of a frequency for a view `width` wide. */
+    static int xOf(float hz, int width);
+    /** The marks of a set over a root; the set stops at its first place above 20 kHz. */
+    static std::vector<Mark> marks(int set, float spread, float rootHz, int width);
+    /** The set's one-line description, empty for a value outside the list. */
+    static juce::String describeSet(int set);
+
+    void paint(juce::Graphics&) override;
+
+private:
+    OrvoKestilProcessor& processor;
+};
+
+} // namespace orvo::kestil::ui

@@ -1,0 +1,93 @@
+#include "editor/pages/LineStrip.h"
+
+#include "params/HelpTexts.h"
+#include "editor/pages/PageParts.h"
+#include "engine/RatioSets.h"
+
+#include <cmath>
+
+namespace orvo::kestil::ui
+{
+
+LineStrip::LineStrip(OrvoKestilProcessor& p, int l, std::function<void(int)> open)
+    : openLine(std::move(open)), processor(p), line(juce::jlimit(0, kNumLines - 1, l)),
+      lamp(p, lineParam(line, slot::on))
+{
+    setTooltip("LINE " + lineLetter(line) +
+               ": click to open it on the LINE page. The lamp turns it on or off (every setting stays).");
+    addAndMakeVisible(lamp);
+}
+
+void LineStrip::resized()
+{
+    lamp.setBounds(0, (getHeight() - 22) / 2, 22, 22);
+}
+
+void LineStrip::mouseDown(const juce::MouseEvent& e)
+{
+    if (!isPopupClick(e) && openLine)
+        openLine(line);
+}
+
+void LineStrip::paint(juce::Graphics& g)
+{
+    const auto& p = palette();
+    const int w = getWidth(), h = getHeight();
+    const bool on = isOn(valueOf(processor, lineParam(line, slot::on)));
+
+    if (isMouseOver(true))
+    {
+        g.setColour(p[9].withAlpha((juce::uint8)0x12));
+        g.fillRoundedRectangle(getLocalBounds().toFloat(), 3.0f);
+    }
+
+    const auto text = on ? p[8] : p[7];
+    const int letterWidth = juce::jmin(juce::jmax(w - 26, 0), 20);
+    g.setColour(text);
+    g.setFont(heading(12.0f));
+    g.drawText(lineLetter(line), 26, 0, letterWidth, h, juce::Justification::centredLeft, false);
+
+    int x = 26 + letterWidth;
+    int remaining = juce::jmax(w - x, 0);
+    auto field = [&](const juce::String& s, juce::Colour colour, int width)
+    {
+        const int fw = juce::jmin(remaining, width);
+        g.setColour(colour);
+        g.drawText(s, x, 0, fw, h, juce::Justification::centredLeft, true);
+        x += fw;
+        remaining -= fw;
+    };
+
+    g.setFont(font(12.5f));
+    const int source = lineParam(line, slot::source);
+    const int play = lineParam(line, slot::play);
+    field(choiceName(source, valueOf(processor, source)), text, 70);
+    field(choiceName(play, valueOf(processor, play)), p[7], 56);
+    const auto place = isOn(valueOf(processor, lineParam(line, slot::lock)))
+                           ? juce::String("LOCKED")
+                           : "x" + getRatioText(asIndex(valueOf(processor, pid::ratioSet)),
+                                                asIndex(valueOf(processor, lineParam(line, slot::ratio))));
+    field(place, on ? p[8].withAlpha((juce::uint8)0xD9) : p[7], 64);
+    const auto view = readingsOf(processor).lines[(size_t)line];
+    field(on ? hzText(view.frequency) : juce::String(), text, 70);
+
+    const int mw = juce::jmin(remaining, 60);
+    const int bx = x + (mw - 54) / 2, by = (h - 3) / 2;
+    g.setColour(p[6]);
+    g.fillRect(bx, by, 54, 3);
+    const float peak = juce::jmax(0.0f, view.peak);
+    g.setColour(p[9]);
+    g.fillRect((float)bx, (float)by, juce::jmin(std::sqrt(peak) * 54.0f, 54.0f), 3.0f);
+    x += mw;
+    remaining -= mw;
+
+    const auto why = WindowSurface(processor).lineWhy(line);
+    if (why.isNotEmpty() && remaining > 20)
+    {
+        g.setColour(p[10]);
+        g.setFont(font(10.5f));
+        g.drawFittedText(why, x + 4, 0, remaining - 8, h, juce::Justification::centredLeft, 2, 0.7f);
+    }
+}
+
+} // namespace orvo::kestil::ui

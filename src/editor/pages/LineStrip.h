@@ -1,0 +1,34 @@
+#pragma once
+
+#include "editor/controls/Toggles.h"
+
+#include <functional>
+
+class OrvoKestilProcessor;
+
+namespace orvo::kestil::ui
+{
+
+/** One row of the POOL page's LINES: the line at a glance; a click opens it on the LINE page. */
+class LineStrip : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    LineStrip(OrvoKestilProcessor& processor, int line, std::function<void(int)> openLine);
+
+    int getLine() const noexcept { return line; }
+    Light& getLamp() noexcept { return lamp; }
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseEnter(const juce::MouseEvent&) override { repaint(); }
+    void mouseExit(const juce::MouseEvent&) override { repaint(); }
+
+private:
+    std::function<void(int)> openLine;
+    OrvoKestilProcessor& processor;
+    const int line;
+    Light lamp;
+};
+
+} // namespace orvo::kestil::ui

@@ -1,0 +1,211 @@
+#include "EditorFixture.h"
+
+using namespace orvo::kestil;
+
+namespace
+{
+juce::Colour at(const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt(x, y);
+}
+
+/** Records the ground colour every time it is painted. */
+struct Probe : juce::Component
+{
+    void paint(juce::Graphics& g) override
+    {
+        painted = palette()[0];
+        g.fillAll(painted);
+    }
+    juce::Colour painted;
+};
+
+juce::StringArray splitTabs(const juce::String& row)
+{
+    juce::StringArray cells;
+    int start = 0;
+    for (int tab = row.indexOfChar('\t'); tab >= 0; tab = row.indexOfChar(start, '\t'))
+    {
+        cells.add(row.substring(start, tab));
+        start = tab + 1;
+    }
+    cells.add(row.substring(start));
+    return cells;
+}
+
+juce::String runTool(const juce::StringArray& args, int& exitCode)
+{
+    juce::ChildProcess tool;
+    juce::StringArray command{KESTIL_SNAPSHOT_TOOL};
+    command.addArray(args);
+    if (!tool.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        exitCode = -1;
+        return {};
+    }
+    const auto output = tool.readAllProcessOutput();
+    tool.waitForProcessToFinish(60000);
+    exitCode = (int)tool.getExitCode();
+    return output;
+}
+} // namespace
+
+// The ground of the surface is the palette's first entry; SPACE alone adds its glow and scan lines.
+TEST_F(EditorTest, SurfaceGroundGlowAndScanLinesFollowTheSkin)
+{
+    auto& ed = openEditor();
+    for (const auto skin : {Skin::space, Skin::orvo})
+    {
+        SCOPED_TRACE((int)skin);
+        ed.applySkin(skin);
+        pump(50);
+        const auto image = snapshot::capture(ed);
+        ASSERT_EQ(image.getWidth(), 1000);
+        const auto ground = getPalette(skin)[0];
+        const bool space = skin == Skin::space;
+
+        // Top right, far from the glow, on a row without a scan line.
+        EXPECT_EQ(at(image, 998, 1), ground);
+        // Rows 0, 3, 6 ... carry a faint line in SPACE.
+        EXPECT_EQ(at(image, 990, 3) != at(image, 990, 4), space);
+        // The glow sits low on the left.
+        EXPECT_EQ(at(image, 5, 400) != ground, space);
+        EXPECT_EQ(at(image, 5, 400).getGreen() > ground.getGreen() + 6, space);
+    }
+}
+
+TEST_F(EditorTest, SkinSwitchRepaintsEveryDescendant)
+{
+    auto& ed = openEditor();
+    Probe onContent, inPage, inSection;
+    auto* section = ed.getPage(0).keep(std::make_unique<ui::Section>(*processor, "PROBE"));
+    section->setBounds(0, 0, 300, 200);
+    ed.getContent().addAndMakeVisible(onContent);
+    onContent.setBounds(2, 600, 10, 10);
+    ed.getPage(0).addAndMakeVisible(inPage);
+    inPage.setBounds(400, 300, 10, 10);
+    section->addAndMakeVisible(inSection);
+    inSection.setBounds(100, 100, 10, 10);
+    pump(300);
+    for (auto* probe : {&onContent, &inPage, &inSection})
+        ASSERT_EQ(probe->painted, getPalette(Skin::space)[0]);
+
+    ed.applySkin(Skin::orvo);
+    pump(300);
+    for (auto* probe : {&onContent, &inPage, &inSection})
+        EXPECT_EQ(probe->painted, getPalette(Skin::orvo)[0]);
+
+    ed.getContent().removeChildComponent(&onContent);
+    ed.getPage(0).removeChildComponent(&inPage);
+    section->removeChildComponent(&inSection);
+}
+
+TEST_F(EditorTest, WindowIsCapturedAtItsScaledSize)
+{
+    for (const double scale : {0.7, 1.0, 1.75})
+    {
+        SCOPED_TRACE(scale);
+        storeSetting("scale", scale);
+        auto& ed = openEditor();
+        const auto image = snapshot::capture(ed);
+        EXPECT_EQ(image.getWidth(), juce::roundToInt(1000 * scale));
+        EXPECT_EQ(image.getHeight(), juce::roundToInt(640 * scale));
+        // The scaled surface fills the window: its ground reaches the far corner.
+        EXPECT_EQ(image.getPixelAt(image.getWidth() - 30, (int)(1.5 * scale)), palette()[0]);
+        closeEditor();
+    }
+}
+
+TEST(SnapshotTool, BadArgumentsSayOneLineExitTwoAndWriteNothing)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("kestil-snapshot-args", "", false);
+    ASSERT_TRUE(folder.createDirectory());
+    const auto out = folder.getChildFile("x.png").getFullPathName();
+    const juce::StringArray cases[] = {
+        {},
+        {"--page", "POOL"},
+        {"--out", out, "--page", "MIXER"},
+        {"--out", out, "--line", "G"},
+        {"--out", out, "--skin", "DARK"},
+        {"--out", out, "--scale", "3"},
+        {"--out", out, "--scale", "big"},
+        {"--out", out, "--preset", "No Such Sound"},
+        {"--out", out, "--set", "nosuch=1"},
+        {"--out", out, "--set", "root"},
+        {"--out", out, "--open", "mixer"},
+        {"--out", out, "--play", "-1"},
+        {"--out", out, "--settle", "0.5"},
+        {"--out", out, "--state", folder.getChildFile("missing.bin").getFullPathName()},
+        {"--out", out, "--bounds"},
+        {"--out", out, "--frobnicate"},
+        {"--out", folder.getChildFile("no/such/folder/x.png").getFullPathName()},
+    };
+    for (const auto& args : cases)
+    {
+        SCOPED_TRACE(args.joinIntoString(" "));
+        int code = 0;
+        const auto output = runTool(args, code);
+        EXPECT_EQ(code, 2);
+        EXPECT_EQ(juce::StringArray::fromLines(output.trim()).size(), 1) << output;
+        EXPECT_TRUE(output.startsWith("kestil-snapshot: ")) << output;
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    }
+    folder.deleteRecursively();
+}
+
+TEST(SnapshotTool, WritesThePictureAndTheBoundsOfEveryComponent)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("kestil-snapshot-run", "", false);
+    ASSERT_TRUE(folder.createDirectory());
+    const auto png = folder.getChildFile("orvo.png");
+    const auto tsv = folder.getChildFile("orvo.tsv");
+    int code = 0;
+    const auto output = runTool({"--out",    png.getFullPathName(),
+                                 "--bounds", tsv.getFullPathName(),
+                                 "--skin",   "ORVO",
+                                 "--scale",  "0.7",
+                                 "--page",   "FIELD",
+                                 "--preset", "1",
+                                 "--set",    "root=220",
+                                 "--open",   "history",
+                                 "--play",   "0.3",
+                                 "--settle", "100"},
+                                code);
+    ASSERT_EQ(code, 0) << output;
+
+    const auto image = juce::ImageFileFormat::loadFrom(png);
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getWidth(), 700);
+    EXPECT_EQ(image.getHeight(), 448);
+    EXPECT_EQ(image.getPixelAt(690, 1), getPalette(Skin::orvo)[0]);
+
+    juce::StringArray rows;
+    rows.addLines(tsv.loadFileAsString().trimCharactersAtEnd("\r\n"));
+    ASSERT_GT(rows.size(), 20);
+    bool hush = false, fieldShowing = false, poolHidden = false;
+    for (const auto& row : rows)
+    {
+        const auto cells = splitTabs(row);
+        ASSERT_EQ(cells.size(), 10) << row;
+        if (cells[0].endsWith("HushKey#HUSH"))
+        {
+            hush = true;
+            EXPECT_EQ(cells[2], "16");
+            EXPECT_EQ(cells[3], "26");
+            EXPECT_EQ(cells[7], "279");
+            EXPECT_EQ(cells[8], "279");
+            EXPECT_TRUE(cells[9].startsWith("HUSH: every DRONE"));
+            EXPECT_LE(cells[9].length(), 80);
+        }
+        if (cells[0].endsWith("Page#FIELD"))
+            fieldShowing = cells[5] == "1";
+        if (cells[0].endsWith("Page#POOL"))
+            poolHidden = cells[5] == "0";
+    }
+    EXPECT_TRUE(hush);
+    EXPECT_TRUE(fieldShowing);
+    EXPECT_TRUE(poolHidden);
+    folder.deleteRecursively();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace orvo::kestil::snapshot
+{
+
+/** What the command line asks for. */
+struct SnapshotOptions
+{
+    bool help = false;
+    juce::String outPath;
+    int page = 0;  // POOL, LINE, FIELD, MOVE, SPACE
+    int line = -1; // A .. F as 0 .. 5; -1 = as the page opens
+    int skin = 1;  // 1 SPACE, 0 ORVO
+    double scale = 1.0;
+    int presetIndex = -1;
+    juce::String statePath;
+    std::vector<std::pair<int, float>> sets; // parameter index, real value
+    juce::StringArray open;                  // random, reset, history
+    double playSeconds = 0.0;
+    int settleMs = 500;
+    juce::String boundsPath;
+};
+
+/** Reads the arguments after the program name; false with a one-line `error` on anything wrong. */
+bool parseSnapshotOptions(const juce::StringArray& args, SnapshotOptions& options, juce::String& error);
+
+juce::String getSnapshotUsage();
+
+} // namespace orvo::kestil::snapshot
