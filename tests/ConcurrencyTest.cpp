@@ -151,9 +151,11 @@ TEST(Concurrency, RenderingSurvivesEveryWholeSoundChangeFromTheMessageThread)
     EXPECT_GT(blocksDuring, 0) << "the audio thread must render while the message thread works";
     EXPECT_EQ(side.badSamples.load(), 0) << "the output went non-finite while the sound changed";
 
-    // Once both threads are quiet, the next block renders exactly what the host parameters hold.
+    // Once both threads are quiet, the blocks after the change's fade out render exactly what the
+    // host parameters hold.
     p.loadFactoryPreset(2);
-    renderBlock(p, kBlock);
+    for (int done = 0; done < 4800; done += kBlock)
+        renderBlock(p, kBlock);
     const auto current = p.getCurrentValues();
     for (int i = 0; i < kNumParams; ++i)
     {

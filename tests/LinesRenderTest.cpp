@@ -188,9 +188,15 @@ TEST(LinesRender, PeakFallsSlowlyAfterTheSoundStops)
     const float sounding = p.engine.lineView[A].peak.load();
     EXPECT_NEAR(sounding, 0.55f, 0.01f);
     p.set(A, slot::level, 0.0f);
+    // The level glides out within a few ms; from then on the line is silent.
+    p.run(32 * 150);
+    EXPECT_EQ(p.dry[0].back(), 0.0f);
+    const float silentFrom = p.engine.lineView[A].peak.load();
+    ASSERT_GT(silentFrom, 0.0f);
+    ASSERT_LT(silentFrom, sounding * std::pow(0.9f, 100.0f));
     p.run(32 * 10);
     // Ten silent chunks later the meter has fallen by 0.9 a chunk.
-    EXPECT_NEAR(p.engine.lineView[A].peak.load(), sounding * std::pow(0.9f, 10.0f), 1e-4f);
+    EXPECT_NEAR(p.engine.lineView[A].peak.load(), silentFrom * std::pow(0.9f, 10.0f), silentFrom * 1e-4f);
 }
 
 TEST(LinesRender, SubFollowsTheLowestAudibleLine)

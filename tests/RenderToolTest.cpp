@@ -457,3 +457,39 @@ TEST(RenderToolHost, ARefusedUserPresetStopsBeforeAnyBlock)
     EXPECT_TRUE(error.contains("--user-preset")) << error;
     EXPECT_TRUE(probe.blocks.empty());
 }
+
+TEST(RenderToolHost, RunsTheTimerWorkAtItsCadenceInRenderedTime)
+{
+    // A tick falls due every 4800 samples and runs before the first block that starts at or after
+    // it; a block longer than the period carries one tick, as a busy message thread would.
+    struct Case
+    {
+        int block;
+        double seconds;
+    };
+    for (const Case& c : {Case{64, 1.0}, Case{512, 1.0}, Case{2048, 1.0}, Case{8192, 2.0}})
+    {
+        ProbeProcessor probe;
+        RenderOptions o;
+        o.sampleRate = 48000.0;
+        o.blockSize = c.block;
+        o.seconds = c.seconds;
+        std::vector<juce::int64> ticks; // first sample of the block about to run
+        HostHooks hooks;
+        hooks.timer = [&] { ticks.push_back((juce::int64)probe.blocks.size() * c.block); };
+        RenderResult result;
+        juce::String error;
+        ASSERT_TRUE(runHost(probe, o, {}, hooks, result, error)) << error;
+
+        ASSERT_FALSE(ticks.empty()) << "block " << c.block;
+        juce::int64 due = 4800;
+        for (const auto start : ticks)
+        {
+            EXPECT_GE(start, due) << "block " << c.block;
+            EXPECT_LT(start - c.block, due) << "block " << c.block << ": the tick waited a block too long";
+            due += 4800 * ((start - due) / 4800 + 1);
+        }
+        const juce::int64 lastStart = ((juce::int64)(c.seconds * 48000.0) - 1) / c.block * c.block;
+        EXPECT_GT(due, lastStart) << "block " << c.block << ": no tick was left out at the end";
+    }
+}

@@ -97,6 +97,53 @@ inline double largestStep(const std::vector<float>& x, size_t from, size_t to)
     return best;
 }
 
+/** x[from, from + count) with everything below cutoffHz removed: tapered at both ends over `taper`
+    samples (so a steady tone leaks nothing into the high band), brick-wall filtered in one transform. */
+inline std::vector<double> highBand(const std::vector<float>& x, size_t from, size_t count, double sr,
+                                    double cutoffHz, size_t taper)
+{
+    size_t n = 1;
+    while (n < count)
+        n <<= 1;
+    std::vector<std::complex<double>> a(n);
+    for (size_t i = 0; i < count && from + i < x.size(); ++i)
+    {
+        double w = 1.0;
+        if (i < taper)
+            w = 0.5 - 0.5 * std::cos(M_PI * (double)i / (double)taper);
+        else if (count - 1 - i < taper)
+            w = 0.5 - 0.5 * std::cos(M_PI * (double)(count - 1 - i) / (double)taper);
+        a[i] = x[from + i] * w;
+    }
+    fft(a);
+    const auto cutoffBin = (size_t)std::ceil(cutoffHz * (double)n / sr);
+    for (size_t k = 0; k < n; ++k)
+        if (std::min(k, n - k) < cutoffBin)
+            a[k] = 0.0;
+    // The inverse transform through the forward one: conj(fft(conj(a))) / n.
+    for (auto& v : a)
+        v = std::conj(v);
+    fft(a);
+    std::vector<double> y(count);
+    for (size_t i = 0; i < count; ++i)
+        y[i] = a[i].real() / (double)n;
+    return y;
+}
+
+/** Mean power of y in consecutive windows of `window` samples, in dB. */
+inline std::vector<double> windowPowerDb(const std::vector<double>& y, size_t window)
+{
+    std::vector<double> db;
+    for (size_t i = 0; i + window <= y.size(); i += window)
+    {
+        double sum = 0.0;
+        for (size_t k = i; k < i + window; ++k)
+            sum += y[k] * y[k];
+        db.push_back(10.0 * std::log10(std::max(sum / (double)window, 1.0e-30)));
+    }
+    return db;
+}
+
 /** Seconds the level takes to fall 60 dB, from a straight-line fit of the RMS envelope (in dB,
     windows of `window` samples, after its loudest window) between topDb and topDb - span below that peak. */
 inline double decayTime(const std::vector<float>& x, double sr, size_t window, double topDb, double span)

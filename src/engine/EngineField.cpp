@@ -84,7 +84,8 @@ bool sourceHasTwin(int src) noexcept
 void KestilEngine::glideRoot(int count) noexcept
 {
     const double target = rootTarget(values, (double)keyRatio, (double)bend, motion.rootFactor());
-    rootHz = glideRootToward(rootHz, target, count, sampleRate, values[pid::glide]);
+    rootHz = rootJump ? target : glideRootToward(rootHz, target, count, sampleRate, values[pid::glide]);
+    rootJump = false;
 }
 
 LineChunk KestilEngine::prepareLineChunk(int lineIndex, int count) noexcept

@@ -32,6 +32,9 @@ void KestilEngine::resetLines()
         lines[i] = Line{};
         lines[i].noiseRegister = 0xACE1u + (uint32_t)i;
         lines[i].envelope.setSampleRate(sampleRate);
+        for (auto* gain : {&lines[i].level, &lines[i].panLeft, &lines[i].panRight, &lines[i].echoSend,
+                           &lines[i].spaceSend, &lines[i].bowlSend})
+            gain->prepare(sampleRate, gainTimeConstant);
     }
 }
 

@@ -23,7 +23,7 @@ struct LineView
 {
     std::atomic<float> frequency{0.0f};
     std::atomic<uint32_t> strikes{0};
-    std::atomic<float> twinBeat{0.0f};       // Hz; 0 without a twin
+    std::atomic<float> twinBeat{0.0f};     // Hz; 0 without a twin
     std::atomic<bool> aboveHearing{false}; // the line is fading out near the top of hearing
     std::atomic<float> peak{0.0f};         // falls by 0.9 per chunk
     std::atomic<float> activity{0.0f};     // envelope output x on/off fade
@@ -43,6 +43,8 @@ public:
 
     static constexpr int chunkLength = 32;
     static constexpr int stepsPerRing = 32;
+    /** Each pole of a gain's glide (line level, pan and sends): moves are 99 % done in about 20 ms. */
+    static constexpr double gainTimeConstant = 0.003;
 
     KestilEngine();
 
@@ -57,6 +59,11 @@ public:
     void noteOff(int note) noexcept;
     void keysChanged() noexcept;
     void strikeLine(int line, float velocity, int gateSamples) noexcept;
+
+    /** A whole new sound was taken while the output is silent: the root goes straight to the new
+        sound's root at the next chunk instead of gliding there from the old one, which would sweep
+        the new lines through the old sound's pitches as the output comes back. */
+    void takeNewSound() noexcept { rootJump = true; }
 
     /** True while the drones are silenced by HUSH or by a stopped transport. */
     bool isHushActive() const noexcept;
@@ -138,6 +145,7 @@ public:
     bool lastHush = false;
     std::atomic<bool> wakeRequest{false};
     double rootHz = 110.0;
+    bool rootJump = false;
     Motion motion; // movers, matrix and the effective surface values of the current chunk
 
     juce::AudioBuffer<float> dryBus, echoBus, spaceBus;

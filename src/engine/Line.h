@@ -2,6 +2,7 @@
 
 #include "engine/Envelope.h"
 #include "engine/Filter.h"
+#include "engine/SmoothedGain.h"
 #include "engine/sources/SourceState.h"
 
 #include <array>
@@ -39,6 +40,11 @@ struct Line
     SourceState sources;
     float fade = 0.0f;       // 20 ms on/off fade, 0 .. 1
     float lastOutput = 0.0f; // mean of the last left and right sample, heard by RING on the line below
+
+    // What a player or host moves while the line sounds glides per sample; a line coming back from
+    // rest takes its gains as they are, since its own fade-in covers the jump.
+    SmoothedGain level, panLeft, panRight, echoSend, spaceSend, bowlSend;
+    bool gainsPrimed = false;
 };
 
 } // namespace orvo::kestil

@@ -34,6 +34,7 @@ void KestilEngine::renderLines(int start, int count) noexcept
         if (!on && line.fade <= 0.0f && line.envelope.isIdle())
         {
             line.fade = 0.0f;
+            line.gainsPrimed = false;
             view.peak.store(0.0f, std::memory_order_relaxed);
             view.activity.store(0.0f, std::memory_order_relaxed);
             continue;
@@ -44,10 +45,26 @@ void KestilEngine::renderLines(int start, int count) noexcept
         const float levelParam = param(slot::level);
         const float level = levelParam * motion.lineLevelFactor(l);
         const float pan = param(slot::pan);
-        const float gainL = pan <= 0.0f ? 1.0f : 1.0f - pan;
-        const float gainR = pan >= 0.0f ? 1.0f : 1.0f + pan;
+        const float echoSend = param(slot::echoSend);
+        const float spaceSend = param(slot::spaceSend);
+        const float bowlSend = values[(size_t)(pid::aBowlSend + l)];
+        line.level.setTarget(level);
+        line.panLeft.setTarget(pan <= 0.0f ? 1.0f : 1.0f - pan);
+        line.panRight.setTarget(pan >= 0.0f ? 1.0f : 1.0f + pan);
+        line.echoSend.setTarget(echoSend);
+        line.spaceSend.setTarget(spaceSend);
+        line.bowlSend.setTarget(bowlSend);
+        if (!line.gainsPrimed)
+        {
+            for (auto* g : {&line.level, &line.panLeft, &line.panRight, &line.echoSend, &line.spaceSend,
+                            &line.bowlSend})
+                g->reset(g->getTarget());
+            line.gainsPrimed = true;
+        }
         const float fadeStep = on ? fadePerSample : -fadePerSample;
-        const float scale = level * line.strikeVelocity * chunk.hearingGain;
+        const float scale = line.strikeVelocity * chunk.hearingGain;
+        float levelGain[chunkLength];
+        line.level.fill(levelGain, count);
         const bool letsGoOnGate = line.lastPlay != playmode::drone;
 
         // Running frequency, fade, gate and envelope first: none of them hears the source, so
@@ -66,7 +83,7 @@ void KestilEngine::renderLines(int start, int count) noexcept
                 line.held = false;
             }
             envelope[i] = line.envelope.step();
-            gain[i] = envelope[i] * scale * line.fade;
+            gain[i] = envelope[i] * scale * levelGain[i] * line.fade;
         }
         if (count > 0)
             line.frequency = chunk.frequency; // land exactly, whatever the rounding of the steps
@@ -125,36 +142,43 @@ void KestilEngine::renderLines(int start, int count) noexcept
             }
         }
 
+        float gainL[chunkLength];
+        float gainR[chunkLength];
+        line.panLeft.fill(gainL, count);
+        line.panRight.fill(gainR, count);
         float peak = 0.0f;
         for (int i = 0; i < count; ++i)
         {
-            left[i] *= gain[i] * gainL;
-            right[i] *= gain[i] * gainR;
+            left[i] *= gain[i] * gainL[i];
+            right[i] *= gain[i] * gainR[i];
             peak = std::max(peak, std::max(std::abs(left[i]), std::abs(right[i])));
         }
         if (count > 0)
             line.lastOutput = 0.5f * (left[count - 1] + right[count - 1]);
 
         // Sends.
-        const float echoSend = param(slot::echoSend);
-        const float spaceSend = param(slot::spaceSend);
+        float echoGain[chunkLength];
+        float spaceGain[chunkLength];
+        float bowlGain[chunkLength];
+        line.echoSend.fill(echoGain, count);
+        line.spaceSend.fill(spaceGain, count);
+        line.bowlSend.fill(bowlGain, count);
         for (int i = 0; i < count; ++i)
         {
             dry[0][i] += left[i];
             dry[1][i] += right[i];
-            echo[0][i] += left[i] * echoSend;
-            echo[1][i] += right[i] * echoSend;
-            space[0][i] += left[i] * spaceSend;
-            space[1][i] += right[i] * spaceSend;
+            echo[0][i] += left[i] * echoGain[i];
+            echo[1][i] += right[i] * echoGain[i];
+            space[0][i] += left[i] * spaceGain[i];
+            space[1][i] += right[i] * spaceGain[i];
         }
 
         const float envelopeNow = line.envelope.output();
         const float activity = envelopeNow * line.fade;
-        const float bowlSend = values[(size_t)(pid::aBowlSend + l)];
-        if (bowlOn && bowlSend > 0.0f)
+        if (bowlOn && (bowlSend > 0.0f || !line.bowlSend.isSettled()))
         {
             for (int i = 0; i < count; ++i)
-                bowlInput[(size_t)i] += 0.5f * (left[i] + right[i]) * bowlSend;
+                bowlInput[(size_t)i] += 0.5f * (left[i] + right[i]) * bowlGain[i];
             if (levelParam > 0.0f)
                 lineFeed.bowDrive += bowlSend * activity;
         }

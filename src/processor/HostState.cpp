@@ -39,6 +39,7 @@ void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
     auto tree = juce::ValueTree::fromXml(*xml);
     if (!tree.isValid())
         return;
+    announceSoundChange();
 
     auto mapTree = tree.getChildWithName("MIDI_MAP");
     if (mapTree.isValid())

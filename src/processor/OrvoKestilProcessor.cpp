@@ -90,6 +90,31 @@ private:
     OrvoKestilProcessor::Material oldMaterial, newMaterial;
     bool firstPerform = true;
 };
+
+/** Brackets the values of a whole-sound step. Undo runs a transaction backwards and redo forwards, so
+    with one at each end the first action of either announces the change before any value moves. */
+class SoundChangeMark : public juce::UndoableAction
+{
+public:
+    explicit SoundChangeMark(OrvoKestilProcessor& p) : processor(p) {}
+
+    bool perform() override
+    {
+        processor.announceSoundChange();
+        return true;
+    }
+
+    bool undo() override
+    {
+        processor.announceSoundChange();
+        return true;
+    }
+
+    int getSizeInUnits() override { return 1; }
+
+private:
+    OrvoKestilProcessor& processor;
+};
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout OrvoKestilProcessor::createLayout()
@@ -114,6 +139,7 @@ OrvoKestilProcessor::OrvoKestilProcessor()
     values = getDefaultValues();
     engine.values = values;
     chunkMidi.ensureSize(4096);
+    soundChange.prepare(sampleRate, chunkSize);
     midiMap = std::make_unique<orvo::MidiMap>(
         std::vector<juce::RangedAudioParameter*>(params.begin(), params.end()), orvo::getUserMusicFolder());
     midiMap->loadDefault();
@@ -167,10 +193,15 @@ double OrvoKestilProcessor::getTailLengthSeconds() const
     return getTailSeconds(v, hostBpm.load(std::memory_order_relaxed));
 }
 
-void OrvoKestilProcessor::takeSnapshot() noexcept
+void OrvoKestilProcessor::readSnapshot() noexcept
 {
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = rawValues[i]->load(std::memory_order_relaxed);
+}
+
+void OrvoKestilProcessor::takeSnapshot() noexcept
+{
+    readSnapshot();
     engine.values = values;
 }
 
@@ -188,6 +219,13 @@ void OrvoKestilProcessor::prepareToPlay(double newSampleRate, int samplesPerBloc
     if (announcesValuesInShares)
         announceValues();
     chunkMidi.ensureSize(4096);
+    soundChange.prepare(sampleRate, chunkSize);
+}
+
+void OrvoKestilProcessor::takeNewSound() noexcept
+{
+    engine.values = values;
+    engine.takeNewSound();
 }
 
 void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -195,7 +233,10 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     juce::ScopedNoDenormals noDenormals;
     blocksRendered.fetch_add(1, std::memory_order_relaxed);
 
-    takeSnapshot();
+    // During a whole-sound change the engine keeps the values it had until the output is silent.
+    readSnapshot();
+    if (soundChange.admitSnapshot())
+        engine.values = values;
 
     const int numSamples = buffer.getNumSamples();
     midiMap->handleMidi(midi);
@@ -223,13 +264,17 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
         const double secondsPerBeat = transport.bpm > 20.0 ? 60.0 / transport.bpm : 3.0;
         const double hostRate = getSampleRate() > 0.0 ? getSampleRate() : sampleRate;
         auto* const* channels = buffer.getArrayOfWritePointers();
-        for (int offset = 0; offset < numSamples; offset += chunkSize)
+        for (int offset = 0, n = 0; offset < numSamples; offset += n)
         {
-            const int n = std::min(chunkSize, numSamples - offset);
+            n = std::min(chunkSize, numSamples - offset);
+            if (soundChange.isChanging())
+                n = std::min(n, SoundChangeFade::pieceLength);
             juce::AudioBuffer<float> view(channels, 2, offset, n);
             if (offset == 0 && n == numSamples)
             {
                 engine.process(view, midi, transport);
+                if (soundChange.apply(channels[0], channels[1], n))
+                    takeNewSound();
                 break;
             }
             chunkMidi.clear();
@@ -242,6 +287,8 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
                     chunkMidi.addEvent(meta.data, meta.numBytes, position - offset);
             }
             engine.process(view, chunkMidi, transport);
+            if (soundChange.apply(channels[0] + offset, channels[1] + offset, n))
+                takeNewSound();
             transport.ppqPosition += n / (hostRate * secondsPerBeat);
         }
     }
@@ -267,6 +314,11 @@ void OrvoKestilProcessor::timerCallback()
 {
     if (!juce::MessageManager::existsAndIsCurrentThread())
         return;
+    runTimerWork();
+}
+
+void OrvoKestilProcessor::runTimerWork()
+{
     runMidi();
     pushStepLocks();
 
@@ -363,25 +415,48 @@ OrvoKestilProcessor::HistoryName OrvoKestilProcessor::parseHistoryLabel(const ju
 void OrvoKestilProcessor::setValues(const ValueSet& newValues, const juce::String& label)
 {
     // Off the message thread the undo history is not ours to touch; the caller posts its step.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    if (onMessageThread)
         undoManager.beginNewTransaction(label);
     const auto current = getCurrentValues();
+    const auto changes = [&](int i)
+    { return i != pid::hush && std::abs(newValues[(size_t)i] - current[(size_t)i]) > 0.000001f; };
+    const auto target = [&](int i) { return params[(size_t)i]->convertTo0to1(newValues[(size_t)i]); };
+    // A switch a host left between its steps (0.68 reads as on) is set exactly, or the host would go
+    // on showing its own number. It does not change the sound, so it alone brings no fade.
+    const auto offStep = [&](int i) {
+        return i != pid::hush && params[(size_t)i]->isDiscrete() &&
+               params[(size_t)i]->getValue() != target(i);
+    };
+    bool sounds = false, touches = false;
+    for (int i = 0; i < kNumParams && !sounds; ++i)
+    {
+        sounds = changes(i);
+        touches = touches || sounds || offStep(i);
+    }
+    if (!touches)
+        return;
+
+    // On the message thread the marks make undo and redo fade too; a host's thread only announces.
+    if (sounds)
+    {
+        if (onMessageThread)
+            undoManager.perform(new SoundChangeMark(*this));
+        else
+            announceSoundChange();
+    }
     for (int i = 0; i < kNumParams; ++i)
     {
-        if (i == pid::hush)
-            continue;
-        auto* p = params[(size_t)i];
-        const float target = p->convertTo0to1(newValues[(size_t)i]);
-        // A switch a host left between its steps (0.68 reads as on) is set exactly, or the host
-        // would go on showing its own number.
-        const bool offStep = p->isDiscrete() && p->getValue() != target;
-        if (offStep || std::abs(newValues[(size_t)i] - current[(size_t)i]) > 0.000001f)
+        if (changes(i) || offStep(i))
         {
+            auto* p = params[(size_t)i];
             p->beginChangeGesture();
-            p->setValueNotifyingHost(target);
+            p->setValueNotifyingHost(target(i));
             p->endChangeGesture();
         }
     }
+    if (sounds && onMessageThread)
+        undoManager.perform(new SoundChangeMark(*this));
 }
 
 void OrvoKestilProcessor::addMaterialStep(const Material& old)

@@ -3,6 +3,7 @@
 #include "engine/KestilEngine.h"
 #include "params/KestilParams.h"
 #include "processor/MidiMap.h"
+#include "processor/SoundChangeFade.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -61,7 +62,8 @@ public:
     // Whole-sound operations -------------------------------------------------------------------
     /** The value set read back from the host parameters. */
     ValueSet getCurrentValues() const;
-    /** Applies a value set as one undo step named label; `hush` is never touched. */
+    /** Applies a value set as one undo step named label; `hush` is never touched. While sound plays
+        the output fades out around the change and back in, here and when the step is undone or redone. */
     void setValues(const ValueSet& newValues, const juce::String& label);
     /** Applies factory preset `index` as one undo step; out of range does nothing. */
     void loadFactoryPreset(int index);
@@ -88,6 +90,10 @@ public:
     bool saveUserPreset(const juce::File& file);
     /** Applies a preset file as one undo step; a file that is not one of ours changes nothing. */
     bool loadUserPreset(const juce::File& file);
+
+    /** The timer's work: MIDI left by the audio thread, then the step locks. A renderer without a
+        running message loop calls it at the timer's cadence in rendered time. */
+    void runTimerWork();
 
     // MIDI -------------------------------------------------------------------------------------
     /** Carries out what the audio thread left in the MIDI map: learn reports, programs, actions. */
@@ -172,6 +178,8 @@ private:
     /** Tells the host every parameter's value (a share on each timer tick when announced in shares). */
     void announceValues();
     void takeSnapshot() noexcept;
+    void readSnapshot() noexcept;
+    void takeNewSound() noexcept;
     juce::ValueTree getLocks() const;
     void report(const juce::String& text);
 
@@ -187,6 +195,11 @@ private:
     std::atomic<int> announceFrom{orvo::kestil::kNumParams};
     std::atomic<juce::uint32> blocksRendered{0};
     juce::uint32 blocksAtLastShare = 0;
+    orvo::kestil::SoundChangeFade soundChange;
+
+public:
+    /** Any thread: a whole-sound change is about to be written (see SoundChangeFade). */
+    void announceSoundChange() noexcept { soundChange.announce(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrvoKestilProcessor)
 };

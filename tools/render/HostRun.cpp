@@ -103,6 +103,10 @@ bool runHost(juce::AudioProcessor& processor, const RenderOptions& options, cons
     midi.ensureSize(4096);
 
     const juce::int64 total = options.getTotalSamples();
+    // A live timer fires between audio blocks, never inside one, so a tick lands on the first block
+    // boundary at or after its time: a program change is heard at most one period plus a block late.
+    const juce::int64 timerPeriod = std::max<juce::int64>(1, toSample(hooks.timerPeriodSeconds, rate));
+    juce::int64 nextTick = timerPeriod;
     int nextEvent = 0;
     size_t nextStrike = 0;
     bool stopped = false;
@@ -112,6 +116,12 @@ bool runHost(juce::AudioProcessor& processor, const RenderOptions& options, cons
     {
         const int n = (int)std::min<juce::int64>(block, total - start);
         const juce::int64 end = start + n;
+
+        if (hooks.timer && start >= nextTick)
+        {
+            hooks.timer();
+            nextTick += timerPeriod * ((start - nextTick) / timerPeriod + 1);
+        }
 
         midi.clear();
         for (; nextEvent < inputs.midi.getNumEvents(); ++nextEvent)

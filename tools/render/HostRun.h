@@ -49,18 +49,25 @@ using StrikeHook = std::function<void(float velocity)>;
 /** Applies a checked user preset file; returns false when the processor refused it. */
 using UserPresetHook = std::function<bool(const juce::File& file)>;
 
+/** The work a live session does on the processor's message-thread timer (program changes, learned
+    actions, step locks), asked for at the timer's cadence in rendered time. */
+using TimerHook = std::function<void()>;
+
 /** What the run hands back to the caller or asks of it besides the processor's own interface. */
 struct HostHooks
 {
     StrikeHook strike;
     BlockSink sink;
     UserPresetHook userPreset;
+    TimerHook timer;
+    double timerPeriodSeconds = 0.1;
 };
 
 /** Drives `processor` as a host does: restores `inputs.state`, applies the factory preset (as the
     host's current program) or the user preset, then the --set values, sets the play head, rate and
     block size, prepares, then calls processBlock block by block with each block's MIDI events and
-    strikes, and finally releases resources. Returns false (with `error`) when a --set names a parameter
+    strikes, runs the timer hook before every block that starts at or after its next tick, and
+    finally releases resources. Returns false (with `error`) when a --set names a parameter
     the processor does not have, the user preset is refused or the sink stops the run. */
 bool runHost(juce::AudioProcessor& processor, const RenderOptions& options, const RenderInputs& inputs,
              const HostHooks& hooks, RenderResult& result, juce::String& error);

@@ -4,6 +4,7 @@
 #include "RenderOptions.h"
 #include "processor/OrvoKestilProcessor.h"
 #include "sound/FactoryBank.h"
+#include "sound/Randomizer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -130,6 +131,20 @@ int run(const juce::StringArray& args)
     hooks.sink = [&](const juce::AudioBuffer<float>& block, int n)
     { return writer->writeFromAudioSampleBuffer(block, 0, n); };
     hooks.userPreset = [&](const juce::File& file) { return processor->loadUserPreset(file); };
+    // A learned RANDOM is rolled as an open editor with its dock closed rolls it, from a fixed seed
+    // so that the same command renders the same file.
+    juce::Random rolls(5107);
+    hooks.timer = [&]
+    {
+        processor->runTimerWork();
+        if (!processor->randomRequested)
+            return;
+        processor->randomRequested = false;
+        juce::String description;
+        const auto rolled = randomizeParts(processor->getCurrentValues(),
+                                           {"FIELD", "LINES", "SHAPE", "FILTER"}, 0.6f, rolls, description);
+        processor->applyRandom(rolled, OrvoKestilProcessor::historyLabel("RANDOM  " + description));
+    };
     const bool rendered = render::runHost(*processor, options, inputs, hooks, result, error);
 
     const bool flushed = writer->flush();

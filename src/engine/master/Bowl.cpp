@@ -38,11 +38,13 @@ const Bowl::Ratios& Bowl::partials(int body) noexcept
 void Bowl::prepare(double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    level.prepare(sampleRate, 0.003);
     reset();
 }
 
 void Bowl::reset() noexcept
 {
+    levelPrimed = false;
     slots.fill({});
     partial.fill({});
     partialHz.fill(0.0f);
@@ -99,11 +101,17 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
 
     // 1. On/off fade; an off bowl that has faded out keeps its state frozen.
     fade += ((on ? 1.0f : 0.0f) - fade) * std::min(1.0f, (float)(n / (0.02 * sr)));
-    const float level = values[pid::bowlLevel];
     const float gainStart = gain;
-    gain = 0.5f * level * fade;
+    gain = 0.5f * fade;
+    level.setTarget(values[pid::bowlLevel]);
+    if (!levelPrimed)
+    {
+        level.reset(level.getTarget());
+        levelPrimed = true;
+    }
     if (!on && fade <= 0.0001f)
     {
+        levelPrimed = false;
         ringing.store(false, std::memory_order_relaxed);
         return;
     }
@@ -234,7 +242,7 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
     bool heard = false;
     for (int s = 0; s < n; ++s)
     {
-        const float g = gainStart + gainStep * (float)(s + 1);
+        const float g = (gainStart + gainStep * (float)(s + 1)) * level.next();
         const float l = outL[s] * g;
         const float r = outR[s] * g;
         const int k = offset + s;
@@ -244,6 +252,7 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
         spaceRight[k] += r * space;
         heard = heard || std::abs(l) > 1.0e-6f || std::abs(r) > 1.0e-6f;
     }
+    level.land();
     ringing.store(heard, std::memory_order_relaxed);
 
     // 7. A struck gong starts flat and rises to pitch.

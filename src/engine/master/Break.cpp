@@ -34,6 +34,8 @@ void Break::prepare(const StageSpec& setup)
     }
     for (auto& c : clean)
         c.assign((size_t)std::max(1, maxBlock), 0.0f);
+    mixRamp.assign((size_t)std::max(1, maxBlock), 0.0f);
+    mix.prepare(rate, 0.005);
     reset();
 }
 
@@ -46,7 +48,7 @@ void Break::reset() noexcept
     sliceStart = sliceOffset = stutterLeft = 0;
     lastBeat = -1;
     rng.setSeed(seed);
-    mix = 0.0f;
+    mix.reset(0.0f);
     for (auto& c : channels)
     {
         std::fill(c.delayLine.begin(), c.delayLine.end(), 0.0f);
@@ -64,14 +66,16 @@ void Break::process(const Buses& buses, const Settings& s) noexcept
     if (n <= 0 || channels[0].delayLine.empty())
         return;
 
-    const float target = s.on ? s.mix : 0.0f;
-    mix += (target - mix) * (float)std::min(1.0, n / (0.03 * rate));
-    // Land on the target: a fade that only creeps toward it would leave a trace of the clean
-    // signal under a fully broken one, and keep a switched-off stage running for longer.
-    if (std::abs(target - mix) < 1.0e-6f)
-        mix = target;
-    if (mix <= 0.0001f)
+    // The glide lands on its target: a fade that only crept toward it would leave a trace of the
+    // clean signal under a fully broken one, and keep a switched-off stage running for longer.
+    const float target = std::clamp(s.on ? s.mix : 0.0f, 0.0f, 1.0f);
+    mix.setTarget(target);
+    if (target <= 0.0001f && mix.getCurrent() <= 0.0001f)
+    {
+        mix.reset(target);
         return;
+    }
+    mix.fill(mixRamp.data(), n);
 
     for (int ch = 0; ch < 2; ++ch)
         std::copy(buses.dry[ch], buses.dry[ch] + n, clean[ch].begin());
@@ -105,9 +109,8 @@ void Break::process(const Buses& buses, const Settings& s) noexcept
     const int beatSamples = bps > 0.0 ? (int)std::min(1.0 / bps, (double)stutterLength) : 0;
     const int stutterDuration = std::max(2 * blockSlice, beatSamples);
     const int crossFade = std::min((int)(0.002 * rate), blockSlice / 4);
-    const float wetShare = std::clamp(mix, 0.0f, 1.0f);
     // x + (wet - x) rounds; at full mix the broken sample is taken as it is.
-    const bool fullyWet = wetShare >= 1.0f;
+    const bool fullyWet = mix.isSettled() && target >= 1.0f;
 
     for (int i = 0; i < n; ++i)
     {
@@ -203,7 +206,7 @@ void Break::process(const Buses& buses, const Settings& s) noexcept
             c.stutterBuffer[(size_t)stutterWrite] = out;
 
             const float wet = stutterLeft > 0 ? envelope * c.stutterBuffer[(size_t)stutterRead] : out;
-            buses.dry[ch][i] = fullyWet ? wet : x + (wet - x) * wetShare;
+            buses.dry[ch][i] = fullyWet ? wet : x + (wet - x) * mixRamp[(size_t)i];
         }
 
         if (++delayWrite >= delayLength)

@@ -3,6 +3,7 @@
 #include "engine/master/StageSpec.h"
 
 #include "engine/OnePole.h"
+#include "engine/SmoothedGain.h"
 
 #include <juce_core/juce_core.h>
 
@@ -47,7 +48,7 @@ public:
 
     void process(const Buses& buses, const Settings& settings) noexcept;
 
-    float getMix() const noexcept { return mix; }
+    float getMix() const noexcept { return mix.getCurrent(); }
     bool isStuttering() const noexcept { return stutterLeft > 0; }
 
 private:
@@ -75,7 +76,8 @@ private:
     juce::int64 lastBeat = -1;
     juce::Random rng{seed};
     Channel channels[2];
-    float mix = 0.0f;
+    SmoothedGain mix; // the wet share, gliding per sample
+    std::vector<float> mixRamp;
     std::vector<float> clean[2];
 };
 

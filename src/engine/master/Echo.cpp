@@ -82,8 +82,8 @@ float Echo::read(const std::vector<float>& line, double position) const noexcept
                                              t * (0.5f * (x2 - xm) + 1.5f * (x0 - x1))));
 }
 
-void Echo::process(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
-                   int numSamples, const Settings& s, float mix) noexcept
+void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight, int numSamples,
+               const Settings& s, const float* mixPerSample, float mix) noexcept
 {
     if (numSamples <= 0 || lineLeft.empty())
         return;
@@ -186,8 +186,9 @@ void Echo::process(const float* sendLeft, const float* sendRight, float* outLeft
         if (++writeIndex >= lineLength)
             writeIndex = 0;
 
-        outLeft[i] += wet[0] * mix;
-        outRight[i] += wet[1] * mix;
+        const float m = mixPerSample != nullptr ? mixPerSample[i] : mix;
+        outLeft[i] += wet[0] * m;
+        outRight[i] += wet[1] * m;
     }
 }
 

@@ -29,13 +29,25 @@ public:
 
     /** Reads the echo sends and adds the wet signal, scaled by mix, to the outputs. */
     void process(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
-                 int numSamples, const Settings& settings, float mix) noexcept;
+                 int numSamples, const Settings& settings, float mix) noexcept
+    {
+        run(sendLeft, sendRight, outLeft, outRight, numSamples, settings, nullptr, mix);
+    }
+
+    /** The same with a mix for every sample, for a level that glides. */
+    void process(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
+                 int numSamples, const Settings& settings, const float* mixPerSample) noexcept
+    {
+        run(sendLeft, sendRight, outLeft, outRight, numSamples, settings, mixPerSample, 0.0f);
+    }
 
     int getLineLength() const noexcept { return lineLength; }
     /** The delay in use (after its glide), in samples. */
     double getDelaySamples() const noexcept { return delay; }
 
 private:
+    void run(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight, int numSamples,
+             const Settings& settings, const float* mixPerSample, float mix) noexcept;
     void clearState() noexcept;
     float read(const std::vector<float>& line, double position) const noexcept;
 

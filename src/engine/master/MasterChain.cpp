@@ -65,7 +65,13 @@ void MasterChain::prepare(const StageSpec& s)
     eq.prepare(setup);
     output.prepare(setup);
     limiter.prepare(setup.sampleRate);
-    echoMix = spaceMix = ceilingActivity = 0.0f;
+    for (auto* level : {&echoMix, &spaceMix, &spaceWet})
+        level->prepare(setup.sampleRate, wetTimeConstant);
+    for (auto* fade : {&echoKindFade, &spaceKindFade, &spaceFeed})
+        fade->prepare(setup.sampleRate, kindFadeTimeConstant);
+    for (auto* gains : {&echoGain, &spaceGain, &spaceWetGain, &kindGain})
+        gains->assign((size_t)setup.maxBlock, 0.0f);
+    reset();
 }
 
 void MasterChain::reset()
@@ -79,7 +85,15 @@ void MasterChain::reset()
     eq.reset();
     output.reset();
     limiter.reset();
-    echoMix = spaceMix = ceilingActivity = 0.0f;
+    for (auto* level : {&echoMix, &spaceMix, &spaceWet})
+        level->reset(0.0f);
+    for (auto* fade : {&echoKindFade, &spaceKindFade, &spaceFeed})
+        fade->reset(1.0f);
+    // Cleared stages take the first kind they are given at once.
+    echoKind = spaceKind = -1;
+    // A fresh stage holds nothing stale, so its first run needs no fade.
+    echoWasRunning = spaceWasRunning = true;
+    ceilingActivity = 0.0f;
 }
 
 MasterResult MasterChain::process(const MasterBlock& block) noexcept
@@ -119,35 +133,131 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
     // 3. DISTANCE feeds the space send and darkens the dry bus.
     distanceStage.process(*block.dry, *block.spaceSend, n, block.distance);
 
-    // 4. Wet levels, faded once per block.
-    const float fade = (float)std::min(1.0, n / (0.03 * setup.sampleRate));
+    // 4. Wet levels, gliding per sample toward this block's targets.
     const float echoTarget = isOn(v[pid::echoOn]) ? v[pid::echoMix] : 0.0f;
-    echoMix += (echoTarget - echoMix) * fade;
+    echoMix.setTarget(echoTarget);
     const float spaceTarget =
         isOn(v[pid::spaceOn])
             ? std::clamp(v[pid::spaceMix] + 0.55f * block.distance + block.spaceMotion, 0.0f, 1.0f)
             : 0.0f;
-    spaceMix += (spaceTarget - spaceMix) * fade;
+    spaceMix.setTarget(spaceTarget);
+    echoMix.fill(echoGain.data(), n);
+    spaceMix.fill(spaceGain.data(), n);
 
     // 5. The dry mix is written to the output, ducked under the wet levels.
-    const float dryGain = (1.0f - 0.3f * echoMix) * (1.0f - 0.4f * spaceMix);
     for (int i = 0; i < n; ++i)
     {
+        const float dryGain = (1.0f - 0.3f * echoGain[(size_t)i]) * (1.0f - 0.4f * spaceGain[(size_t)i]);
         outL[i] = dry[0][i] * dryGain;
         outR[i] = dry[1][i] * dryGain;
     }
 
-    // 6. ECHO; at rest it is not run at all, so its lines keep what they hold.
-    if (echoMix > 0.0001f)
-        echo.process(echoIn[0], echoIn[1], outL, outR, n, echoSettings(v, block.tempo), echoMix);
-
-    // 7. SPACE: a new kind clears the room even while it rests; at rest it keeps its contents,
-    // unless STILL holds the tail, which is heard even with the level at 0.
+    // 6. ECHO; at rest it is not run at all, so its lines keep what they hold. A new kind starts from
+    // empty lines, so the old repeats fade out first instead of being cut.
     {
-        const auto settings = makeSpaceParams(v, block.distance, spaceMix);
-        space.setKind(settings.kind);
-        if (spaceMix > 0.0001f || settings.still)
+        auto settings = echoSettings(v, block.tempo);
+        const bool running = echoMix.getCurrent() > 0.0001f || echoTarget > 0.0001f;
+        if (settings.kind != echoKind &&
+            (echoKind < 0 || !running || (echoKindFade.isSettled() && echoKindFade.getTarget() == 0.0f)))
+        {
+            echoKind = settings.kind;
+            echoKindFade.setTarget(1.0f);
+        }
+        else if (settings.kind != echoKind)
+        {
+            echoKindFade.setTarget(0.0f);
+        }
+        settings.kind = echoKind;
+        // Lines that rested hold what they had when they stopped: coming back, the writing starts
+        // again through the fade instead of on a step against the old contents.
+        if (running && !echoWasRunning)
+        {
+            echoKindFade.reset(0.0f);
+            echoKindFade.setTarget(1.0f);
+        }
+        echoWasRunning = running;
+        if (running)
+        {
+            // The input fades with the output, so lines cleared for a new kind fill up smoothly
+            // instead of starting on a step that the first repeat would bring back.
+            const bool fading = !echoKindFade.isSettled();
+            echoKindFade.fill(kindGain.data(), n);
+            if (fading)
+                for (int i = 0; i < n; ++i)
+                {
+                    echoIn[0][i] *= kindGain[(size_t)i];
+                    echoIn[1][i] *= kindGain[(size_t)i];
+                }
+            for (int i = 0; i < n; ++i)
+                kindGain[(size_t)i] *= echoGain[(size_t)i];
+            echo.process(echoIn[0], echoIn[1], outL, outR, n, settings, kindGain.data());
+        }
+        else
+        {
+            echoKindFade.reset(echoKindFade.getTarget());
+        }
+    }
+
+    // 7. SPACE: at rest it keeps its contents, unless STILL holds the tail, which is heard even with
+    // the level at 0. A new kind clears the room; a room that sounds fades out before it is cleared
+    // and back in after.
+    {
+        auto settings = makeSpaceParams(v, block.distance, spaceTarget);
+        spaceWet.setTarget(settings.wetGain);
+        const bool running = spaceWet.getCurrent() > 0.0001f || settings.wetGain > 0.0001f || settings.still;
+        if (settings.kind != spaceKind &&
+            (spaceKind < 0 || !running || (spaceKindFade.isSettled() && spaceKindFade.getTarget() == 0.0f)))
+        {
+            spaceKind = settings.kind;
+            space.setKind(spaceKind);
+            spaceKindFade.setTarget(1.0f);
+        }
+        else if (settings.kind != spaceKind)
+        {
+            spaceKindFade.setTarget(0.0f);
+        }
+        settings.kind = spaceKind;
+        // A room coming back from rest is fed through the fade, as after a new kind.
+        if (running && !spaceWasRunning)
+        {
+            spaceKindFade.reset(0.0f);
+            spaceKindFade.setTarget(1.0f);
+        }
+        spaceWasRunning = running;
+        if (running)
+        {
+            // As for the echo: a cleared room is filled through a fade, not from a step.
+            const bool fading = !spaceKindFade.isSettled();
+            spaceWet.fill(spaceWetGain.data(), n);
+            spaceKindFade.fill(kindGain.data(), n);
+            for (int i = 0; i < n; ++i)
+                spaceWetGain[(size_t)i] *= kindGain[(size_t)i];
+            if (fading)
+                for (int i = 0; i < n; ++i)
+                {
+                    spaceIn[0][i] *= kindGain[(size_t)i];
+                    spaceIn[1][i] *= kindGain[(size_t)i];
+                }
+            // A room left resting on a live input would splice the old input to the new one when it
+            // comes back, and the splice would ring through the room at full level.
+            spaceFeed.setTarget(settings.wetGain > 0.0001f ? 1.0f : 0.0f);
+            if (!spaceFeed.isSettled() || spaceFeed.getTarget() == 0.0f)
+            {
+                spaceFeed.fill(kindGain.data(), n);
+                for (int i = 0; i < n; ++i)
+                {
+                    spaceIn[0][i] *= kindGain[(size_t)i];
+                    spaceIn[1][i] *= kindGain[(size_t)i];
+                }
+            }
+            settings.wetPerSample = spaceWetGain.data();
             space.process(spaceIn[0], spaceIn[1], outL, outR, n, settings);
+        }
+        else
+        {
+            spaceWet.reset(spaceWet.getTarget());
+            spaceKindFade.reset(spaceKindFade.getTarget());
+        }
     }
 
     // 8 - 10. Tilt, EQ, width, volume and DC blocker.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SmoothedGain.h"
 #include "engine/master/Break.h"
 #include "engine/master/Distance.h"
 #include "engine/master/Echo.h"
@@ -56,13 +57,26 @@ public:
 
     int getLatencySamples() const noexcept { return limiter.getLookahead(); }
 
-    float getEchoMix() const noexcept { return echoMix; }
-    float getSpaceMix() const noexcept { return spaceMix; }
+    float getEchoMix() const noexcept { return echoMix.getCurrent(); }
+    float getSpaceMix() const noexcept { return spaceMix.getCurrent(); }
+    /** The kinds the echo and the room are running with: a new kind waits for its wet path to fade out. */
+    int getEchoKind() const noexcept { return echoKind; }
+    int getSpaceKind() const noexcept { return spaceKind; }
+
+    /** Each pole of the wet levels' glide, and of the fade around a change of kind. */
+    static constexpr double wetTimeConstant = 0.008;
+    static constexpr double kindFadeTimeConstant = 0.002;
 
 private:
     StageSpec setup;
-    float echoMix = 0.0f;
-    float spaceMix = 0.0f;
+    // Wet levels as they duck the dry, the room's wet gain (held up by STILL), and the fades that
+    // take a wet path out before its kind changes and the stage is cleared.
+    SmoothedGain echoMix, spaceMix, spaceWet, echoKindFade, spaceKindFade;
+    SmoothedGain spaceFeed; // the room's input closes as it goes to rest, so it rests on silence
+    std::vector<float> echoGain, spaceGain, spaceWetGain, kindGain;
+    int echoKind = -1; // -1 until the first block after a reset
+    int spaceKind = -1;
+    bool echoWasRunning = false, spaceWasRunning = false;
     float ceilingActivity = 0.0f;
     Break breakStage;
     Tarnish tarnishStage;

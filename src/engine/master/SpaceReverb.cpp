@@ -126,7 +126,8 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
     const float lossPerSample = (float)(-3.0 * std::log(10.0) / (sr * decay));
     const float wetStart = lastWet;
     const float wetStep = (p.wetGain - lastWet) / (float)numSamples;
-    lastWet = p.wetGain;
+    const float* const wetPerSample = p.wetPerSample;
+    lastWet = wetPerSample != nullptr ? wetPerSample[numSamples - 1] : p.wetGain;
 
     std::array<float, 8> lineMsScaled{};
     std::array<float, 8> cloudDepth{};
@@ -269,7 +270,7 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
         }
 
         shimmerFeed = 0.5f * (left + right);
-        const float wet = wetStart + wetStep * (float)(i + 1);
+        const float wet = wetPerSample != nullptr ? wetPerSample[i] : wetStart + wetStep * (float)(i + 1);
         outLeft[i] += left * wet;
         outRight[i] += right * wet;
     }

@@ -52,6 +52,7 @@ public:
         float preDelayMs = 0.0f; // 0 .. 250
         bool still = false;
         float wetGain = 0.0f;
+        const float* wetPerSample = nullptr; // when given, the caller's gliding wet gain, one per sample
     };
 
     /** Sizes every buffer for the rate; nothing is allocated afterwards. */
@@ -64,8 +65,9 @@ public:
     /** Clears the room when the kind differs from the one used last. */
     void setKind(int kind) noexcept;
 
-    /** Reads the sends and adds the wet signal to the outputs. The wet gain moves from the
-        previous block's value to this one across the block, so level changes never step. */
+    /** Reads the sends and adds the wet signal to the outputs. The wet gain is the caller's per-sample
+        glide when given, else it moves from the previous block's value to this one across the block,
+        so level changes never step. */
     void process(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
                  int numSamples, const Params& params) noexcept;
 

@@ -12,6 +12,7 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 constexpr int chunkLength = 32;
+constexpr double levelTimeConstant = 0.003;
 
 } // namespace
 
@@ -20,6 +21,7 @@ constexpr int chunkLength = 32;
 void Sub::prepare(double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    level.prepare(sampleRate, levelTimeConstant);
     reset();
 }
 
@@ -28,6 +30,7 @@ void Sub::reset() noexcept
     phase = 0.0;
     frequency = 55.0;
     fade = 0.0f;
+    levelPrimed = false;
     peakView.store(0.0f, std::memory_order_relaxed);
     frequencyView.store(55.0f, std::memory_order_relaxed);
 }
@@ -50,8 +53,10 @@ void Sub::processChunk(const ValueSet& values, const ChunkInput& input, float* d
     target = std::isfinite(target) ? std::clamp(target, 8.0, 2000.0) : 55.0;
 
     const bool on = isOn(values[pid::subOn]);
+    level.setTarget(values[pid::subLevel] * 0.8f);
     if (!on && fade <= 0.0f)
     {
+        levelPrimed = false;
         frequency = target;
         peakView.store(0.0f, std::memory_order_relaxed);
         frequencyView.store((float)target, std::memory_order_relaxed);
@@ -60,7 +65,11 @@ void Sub::processChunk(const ValueSet& values, const ChunkInput& input, float* d
 
     const double k = std::pow(target / frequency, 1.0 / n);
     const float step = (float)(1.0 / (0.02 * sampleRate)) * (on ? 1.0f : -1.0f);
-    const float amplitude = env * values[pid::subLevel] * 0.8f;
+    if (!levelPrimed)
+    {
+        level.reset(level.getTarget());
+        levelPrimed = true;
+    }
     const float drive = values[pid::subDrive];
     const bool driven = drive > 0.0f;
     const float d = 1.0f + 4.0f * drive;
@@ -76,11 +85,12 @@ void Sub::processChunk(const ValueSet& values, const ChunkInput& input, float* d
         frequency *= k;
         phase += frequency / sampleRate;
         phase -= std::floor(phase);
-        const float out = fade * amplitude * s;
+        const float out = fade * env * level.next() * s;
         dryLeft[i] += out;
         dryRight[i] += out;
         peak = std::max(peak, std::abs(out));
     }
+    level.land();
     peakView.store(peak, std::memory_order_relaxed);
     frequencyView.store((float)frequency, std::memory_order_relaxed);
 }
@@ -90,12 +100,14 @@ void Sub::processChunk(const ValueSet& values, const ChunkInput& input, float* d
 void Air::prepare(double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    level.prepare(sampleRate, levelTimeConstant);
     reset();
 }
 
 void Air::reset() noexcept
 {
     fade = follower = 0.0f;
+    levelPrimed = false;
     breathPhase = 0.0;
     for (auto& p : pink)
         p.fill(0.0f);
@@ -128,15 +140,21 @@ void Air::processChunk(const ValueSet& values, float tarnish, juce::Random& rng,
         follower = 0.0f;
 
     const bool on = isOn(values[pid::airOn]);
+    level.setTarget(values[pid::airLevel] + 0.12f * tarnish);
     if (!on && fade <= 0.0f)
     {
+        levelPrimed = false;
         peakView.store(0.0f, std::memory_order_relaxed);
         return;
     }
 
     // 3. Per-chunk constants.
     const float step = (float)(1.0 / (0.05 * sr)) * (on ? 1.0f : -1.0f);
-    const float level = values[pid::airLevel] + 0.12f * tarnish;
+    if (!levelPrimed)
+    {
+        level.reset(level.getTarget());
+        levelPrimed = true;
+    }
     const double fc = 300.0 * std::pow(50.0, (double)std::clamp(values[pid::airColour], 0.0f, 1.0f));
     const float cH = orvo::onePoleCoefficient(std::min(0.45 * sr, fc), sr);
     const float cL = orvo::onePoleCoefficient(std::min(0.45 * sr, 90.0), sr);
@@ -153,7 +171,7 @@ void Air::processChunk(const ValueSet& values, float tarnish, juce::Random& rng,
 
         const float wL = signedDraw(rng);
         const float wR = wL + (signedDraw(rng) - wL) * width;
-        const float gain = breath * fade * level * follower;
+        const float gain = breath * fade * level.next() * follower;
 
         float out[2];
         const float w[2] = {wL, wR};
@@ -180,6 +198,7 @@ void Air::processChunk(const ValueSet& values, float tarnish, juce::Random& rng,
         spaceRight[i] += 0.5f * out[1];
         peak = std::max(peak, std::abs(out[0]));
     }
+    level.land();
     peakView.store(peak, std::memory_order_relaxed);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SmoothedGain.h"
 #include "params/KestilParams.h"
 
 #include <juce_core/juce_core.h>
@@ -45,6 +46,8 @@ private:
     double phase = 0.0;
     double frequency = 55.0;
     float fade = 0.0f;
+    SmoothedGain level; // SUB LEVEL; jumps only while the sub is silent
+    bool levelPrimed = false;
 };
 
 /** A breathing bed of band-limited stereo noise that follows the loudness of the dry bus. */
@@ -71,6 +74,8 @@ private:
     double sampleRate = 44100.0;
     float fade = 0.0f;
     float follower = 0.0f;
+    SmoothedGain level; // AIR LEVEL with TARNISH's lift; jumps only while the air is silent
+    bool levelPrimed = false;
     double breathPhase = 0.0;
     std::array<std::array<float, 7>, 2> pink{};
     std::array<float, 2> colour{};

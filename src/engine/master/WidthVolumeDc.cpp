@@ -11,6 +11,8 @@ namespace orvo::kestil
 void WidthVolumeDc::prepare(const StageSpec& setup)
 {
     pole = orvo::DcBlocker::poleFor(8.0, setup.sampleRate);
+    widthGain.prepare(setup.sampleRate, 0.003);
+    volumeGain.prepare(setup.sampleRate, 0.003);
     reset();
 }
 
@@ -18,10 +20,20 @@ void WidthVolumeDc::reset() noexcept
 {
     dc[0].reset();
     dc[1].reset();
+    primed = false;
 }
 
 float WidthVolumeDc::process(float* left, float* right, int numSamples, float width, float volume) noexcept
 {
+    widthGain.setTarget(width);
+    volumeGain.setTarget(volume);
+    if (!primed)
+    {
+        widthGain.reset(width);
+        volumeGain.reset(volume);
+        primed = true;
+    }
+    const bool gliding = !widthGain.isSettled() || !volumeGain.isSettled();
     const float r = pole;
     // Local copies stay in registers; through `this` every store to the outputs could alias them.
     orvo::DcBlocker dcL = dc[0], dcR = dc[1];
@@ -29,9 +41,11 @@ float WidthVolumeDc::process(float* left, float* right, int numSamples, float wi
     for (int i = 0; i < numSamples; ++i)
     {
         const float mid = (left[i] + right[i]) * 0.5f;
-        const float side = (left[i] - right[i]) * 0.5f * width;
-        const float l = (mid + side) * volume;
-        const float rr = (mid - side) * volume;
+        const float w = gliding ? widthGain.next() : width;
+        const float g = gliding ? volumeGain.next() : volume;
+        const float side = (left[i] - right[i]) * 0.5f * w;
+        const float l = (mid + side) * g;
+        const float rr = (mid - side) * g;
 
         const float yl = dcL.process(l, r);
         const float yr = dcR.process(rr, r);
@@ -40,6 +54,8 @@ float WidthVolumeDc::process(float* left, float* right, int numSamples, float wi
         right[i] = yr;
         peak = std::max(peak, std::max(std::abs(yl), std::abs(yr)));
     }
+    widthGain.land();
+    volumeGain.land();
     dc[0] = dcL;
     dc[1] = dcR;
     return peak;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SmoothedGain.h"
 #include "engine/master/StageSpec.h"
 #include "engine/OnePole.h"
 
@@ -18,6 +19,9 @@ public:
 
 private:
     float pole = 0.0f;
+    // WIDTH and VOLUME glide per sample; the first block after a reset takes them as they are.
+    SmoothedGain widthGain, volumeGain;
+    bool primed = false;
     orvo::DcBlocker dc[2];
 };
 
