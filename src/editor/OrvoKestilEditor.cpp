@@ -285,16 +285,21 @@ void OrvoKestilEditor::paintContent(juce::Graphics& g)
 {
     const auto& p = palette();
     const float w = (float)contentWidth, h = (float)contentHeight;
-    g.fillAll(p[0]);
-    if (p.glow)
-    {
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0x990C2420), 0.27f * w, 0.52f * h,
-                                               p[0].withAlpha(0.0f), 0.9f * w, h, true));
-        g.fillRect(0.0f, 0.0f, w, h);
-        g.setColour(p[8].withAlpha((juce::uint8)5));
-        for (int y = 0; y < contentHeight; y += 3)
-            g.fillRect(0, y, contentWidth, 1);
-    }
+    // The ground lies under the pool, which repaints sixty times a second: it is kept as a picture.
+    groundLayer.paint(g, contentWidth, contentHeight, (int)orvo::kestil::currentSkin(),
+                      [&](juce::Graphics& lg)
+                      {
+                          lg.fillAll(p[0]);
+                          if (!p.glow)
+                              return;
+                          lg.setGradientFill(juce::ColourGradient(juce::Colour(0x990C2420), 0.27f * w,
+                                                                  0.52f * h, p[0].withAlpha(0.0f), 0.9f * w,
+                                                                  h, true));
+                          lg.fillRect(0.0f, 0.0f, w, h);
+                          lg.setColour(p[8].withAlpha((juce::uint8)5));
+                          for (int y = 0; y < contentHeight; y += 3)
+                              lg.fillRect(0, y, contentWidth, 1);
+                      });
 
     const auto titleFont = heading(24.0f);
     g.setFont(titleFont);

@@ -5,6 +5,7 @@
 #include "editor/controls/IconKey.h"
 #include "editor/controls/MidiMenu.h"
 #include "editor/controls/Section.h"
+#include "editor/look/CachedLayer.h"
 #include "editor/look/LookAndFeel.h"
 #include "params/KestilParams.h"
 #include "processor/OrvoKestilProcessor.h"
@@ -104,6 +105,7 @@ private:
     OrvoKestilProcessor& processor;
     orvo::kestil::WindowSurface surface{processor};
     orvo::kestil::LookAndFeel lookAndFeel;
+    orvo::kestil::ui::CachedLayer groundLayer{true};
     Content content{*this};
     orvo::kestil::ui::Learnable<juce::TextButton> previousKey{"<"};
     orvo::kestil::ui::Learnable<juce::TextButton> nextKey{">"};

@@ -158,27 +158,38 @@ void Pool::paint(juce::Graphics& g)
     const float level = std::min(sim->level(), 1.0f);
     const float slowGlow = 0.5f + 0.5f * std::sin(sim->slowPhase());
 
-    // Halo: the accent breathing just outside the rim with the output level.
+    const int skinKey = (int)currentSkin();
+
+    // Halo: the accent breathing just outside the rim with the output level. Drawn once at full
+    // strength and laid down at the breathing opacity, which scales the gradient's alpha alike.
     {
         const float outer = B + 16.0f;
-        juce::ColourGradient halo(pal[9].withAlpha(0.0f), cx, cy, pal[9].withAlpha(0.0f), cx + outer, cy,
-                                  true);
-        halo.addColour(juce::jlimit(0.0, 1.0, (double)(B / outer)),
-                       pal[9].withAlpha(juce::jlimit(0.0f, 1.0f, 0.1f * level + 0.04f + 0.05f * slowGlow)));
-        g.setGradientFill(halo);
-        g.fillEllipse(cx - outer, cy - outer, 2.0f * outer, 2.0f * outer);
+        const float alpha = juce::jlimit(0.0f, 1.0f, 0.1f * level + 0.04f + 0.05f * slowGlow);
+        haloLayer.paint(
+            g, getWidth(), getHeight(), skinKey,
+            [&](juce::Graphics& lg)
+            {
+                juce::ColourGradient halo(pal[9].withAlpha(0.0f), cx, cy, pal[9].withAlpha(0.0f), cx + outer,
+                                          cy, true);
+                halo.addColour(juce::jlimit(0.0, 1.0, (double)(B / outer)), pal[9]);
+                lg.setGradientFill(halo);
+                lg.fillEllipse(cx - outer, cy - outer, 2.0f * outer, 2.0f * outer);
+            },
+            alpha);
     }
 
     // Basin: a lit edge from the top-left, the well inside it.
     const juce::Rectangle<float> square(cx - B, cy - B, D, D);
-    {
-        juce::ColourGradient basin(pal[5].brighter(0.35f), square.getX(), square.getY(), pal[3],
-                                   square.getRight(), square.getBottom(), false);
-        g.setGradientFill(basin);
-        g.fillEllipse(square.expanded(8.0f));
-        g.setColour(pal[3]);
-        g.fillEllipse(square.expanded(2.0f));
-    }
+    basinLayer.paint(g, getWidth(), getHeight(), skinKey,
+                     [&](juce::Graphics& lg)
+                     {
+                         juce::ColourGradient basin(pal[5].brighter(0.35f), square.getX(), square.getY(),
+                                                    pal[3], square.getRight(), square.getBottom(), false);
+                         lg.setGradientFill(basin);
+                         lg.fillEllipse(square.expanded(8.0f));
+                         lg.setColour(pal[3]);
+                         lg.fillEllipse(square.expanded(2.0f));
+                     });
 
     g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
     g.drawImage(picture, square, juce::RectanglePlacement::stretchToFit);

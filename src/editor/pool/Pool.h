@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/look/CachedLayer.h"
 #include "editor/pool/PoolDisc.h"
 #include "editor/pool/PoolSim.h"
 #include "processor/WindowSurface.h"
@@ -52,6 +53,7 @@ private:
     std::unique_ptr<PoolSim> sim;
     juce::Image picture{juce::Image::ARGB, PoolSim::size, PoolSim::size, true};
     PoolInput lastInput;
+    CachedLayer haloLayer, basinLayer;
     int shownSkin = -1;
     bool everStepped = false;
 
