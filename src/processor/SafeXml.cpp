@@ -1,5 +1,6 @@
 #include "processor/SafeXml.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -258,12 +259,17 @@ std::optional<double> readFiniteNumber(const juce::var& value)
     }
     else if (value.isString())
     {
-        const auto text = value.toString().trim();
-        if (!text.containsAnyOf("0123456789"))
+        // std::from_chars rather than JUCE's reader: that one overflows an int on a long exponent
+        // ("1e30000000000"), and strtod would follow the host's locale.
+        auto text = value.toString().trim();
+        if (text.startsWithChar('+'))
+            text = text.substring(1);
+        if (text.isEmpty() || !text.containsOnly("0123456789.-eE"))
             return {};
-        auto p = text.getCharPointer();
-        number = juce::CharacterFunctions::readDoubleValue(p);
-        if (!p.isEmpty())
+        const auto utf8 = text.toStdString();
+        const auto* end = utf8.data() + utf8.size();
+        const auto [stop, error] = std::from_chars(utf8.data(), end, number);
+        if (error != std::errc() || stop != end)
             return {};
     }
     else

@@ -1,5 +1,6 @@
 // Per-step place and level locks of the EUCLID rings, kept in the state tree's "LOCKS" child.
 #include "processor/OrvoKestilProcessor.h"
+#include "processor/SafeXml.h"
 
 #include <cmath>
 
@@ -80,8 +81,8 @@ int OrvoKestilProcessor::getStepRatio(int line, int step) const
     if (!locks.isValid() || !validStep(line, step))
         return 0;
     // Stored locks may come from a file someone edited: read them within the ranges an edit allows.
-    const double offset = locks.getProperty(lockId(line, step, 'r'), 0);
-    return std::isfinite(offset) ? (int)juce::jlimit(-12.0, 12.0, offset) : 0;
+    const double offset = orvo::readFiniteNumber(locks.getProperty(lockId(line, step, 'r'), 0)).value_or(0.0);
+    return (int)juce::jlimit(-12.0, 12.0, offset);
 }
 
 float OrvoKestilProcessor::getStepLevel(int line, int step) const
@@ -90,8 +91,9 @@ float OrvoKestilProcessor::getStepLevel(int line, int step) const
     const auto locks = getLocks();
     if (!locks.isValid() || !validStep(line, step))
         return 1.0f;
-    const double level = locks.getProperty(lockId(line, step, 'v'), 1.0);
-    return std::isfinite(level) ? (float)juce::jlimit(0.0, 1.0, level) : 1.0f;
+    const double level =
+        orvo::readFiniteNumber(locks.getProperty(lockId(line, step, 'v'), 1.0)).value_or(1.0);
+    return (float)juce::jlimit(0.0, 1.0, level);
 }
 
 void OrvoKestilProcessor::pushStepLocks()
