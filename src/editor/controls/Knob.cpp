@@ -19,7 +19,7 @@ int learnedController(const OrvoKestilProcessor& processor, int target)
 Knob::Knob(OrvoKestilProcessor& p, int i, const juce::String& l, bool isBig)
     : processor(p), index(juce::jlimit(0, kNumParams - 1, i)), label(l), shownLabel(l), big(isBig)
 {
-    const auto& spec = getParamSpec(index);
+    const auto& row = getParamSpec(index);
     bindParam(*this, index);
     setTooltip(getHelp(index));
     slider.setTooltip(getHelp(index));
@@ -30,12 +30,12 @@ Knob::Knob(OrvoKestilProcessor& p, int i, const juce::String& l, bool isBig)
                                true);
     slider.setMouseDragSensitivity(big ? 320 : 220);
     slider.setPopupDisplayEnabled(false, false, nullptr);
-    if (spec.minValue < 0.0f)
+    if (row.minValue < 0.0f)
         slider.getProperties().set("bipolar", true);
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.state,
-                                                                                        spec.id, slider);
+                                                                                        row.id, slider);
     // After the attachment: it sets the slider's range, which the return value must lie in.
-    slider.setDoubleClickReturnValue(true, (double)spec.defaultValue);
+    slider.setDoubleClickReturnValue(true, (double)row.defaultValue);
     slider.addListener(this);
     slider.addMouseListener(this, false);
     addAndMakeVisible(slider);
@@ -73,9 +73,9 @@ juce::String Knob::currentText() const
             return valueFunction();
         auto* param = processor.params[(size_t)index];
         auto text = param->getCurrentValueAsText();
-        const auto& spec = getParamSpec(index);
-        if (spec.kind == ParamKind::Int && spec.unit.isNotEmpty())
-            text << " " << spec.unit;
+        const auto& row = getParamSpec(index);
+        if (row.kind == ParamKind::Int && row.unit.isNotEmpty())
+            text << " " << row.unit;
         return text;
     }
     return shownLabel;
