@@ -71,19 +71,7 @@ public:
                 out[i] = target;
             return;
         }
-        const float t = target, c = coefficient;
-        float a = first, b = second, d = third;
-        for (int i = 0; i < count; ++i)
-        {
-            a -= a * c;
-            b += (a - b) * c;
-            d += (b - d) * c;
-            out[i] = t + d;
-        }
-        first = a;
-        second = b;
-        third = d;
-        land();
+        glide(count, [out](int i, float gain) { out[i] = gain; });
     }
 
     /** Multiplies `count` samples of `data` by the gliding gain. */
@@ -96,19 +84,7 @@ public:
                     data[i] *= target;
             return;
         }
-        const float t = target, c = coefficient;
-        float a = first, b = second, d = third;
-        for (int i = 0; i < count; ++i)
-        {
-            a -= a * c;
-            b += (a - b) * c;
-            d += (b - d) * c;
-            data[i] *= t + d;
-        }
-        first = a;
-        second = b;
-        third = d;
-        land();
+        glide(count, [data](int i, float gain) { data[i] *= gain; });
     }
 
     /** Lands on the target once every pole is within a millionth of it: a step far below hearing. */
@@ -119,6 +95,24 @@ public:
     }
 
 private:
+    /** Runs the three poles over `count` samples, handing each sample's gain to `write`. */
+    template <typename Write> void glide(int count, Write&& write) noexcept
+    {
+        const float t = target, c = coefficient;
+        float a = first, b = second, d = third;
+        for (int i = 0; i < count; ++i)
+        {
+            a -= a * c;
+            b += (a - b) * c;
+            d += (b - d) * c;
+            write(i, t + d);
+        }
+        first = a;
+        second = b;
+        third = d;
+        land();
+    }
+
     float coefficient = 1.0f;
     float target = 0.0f;
     // Each pole's distance from the target.
