@@ -250,6 +250,10 @@ TEST(EditorSettings, DockChoicesRoundTripAndReadForgivingly)
         {"-3|TIME  SUB ", 0, "TIME,SUB"},
         {"x|", 0, ""},
         {"40|A|B", 40, "A|B"},
+        // A hand-edited file with far too many digits is held at the ends, never wrapped around.
+        {"99999999999999999999999|TIME", 100, "TIME"},
+        {"-99999999999999999999999|TIME", 0, "TIME"},
+        {" 42abc|TIME", 42, "TIME"},
     };
     for (const auto& c : cases)
     {
