@@ -6,6 +6,7 @@
 #include "editor/pages/MotionPage.h"
 #include "editor/pages/PoolPage.h"
 #include "editor/pages/SpacePage.h"
+#include "editor/panels/DockSetups.h"
 #include "editor/pool/Pool.h"
 #include "processor/EditorSettings.h"
 #include "processor/OrvoKestilProcessor.h"
@@ -253,6 +254,13 @@ void OrvoKestilEditor::layoutContent()
         tabs[(size_t)i].setBounds(705 + 55 * i, 12, 55, 36);
         pages[(size_t)i]->setBounds(24, 64, 952, 552);
     }
+    for (auto* dock : {randomDock.get(), resetPanel.get()})
+        if (dock != nullptr)
+        {
+            // Docks stand on the pages' bottom edge; 600 wide, a row of 30 for every seven chips.
+            const int h = dockHeight(dock->getNumChips());
+            dock->setBounds(24, 616 - h, 600, h);
+        }
     if (historyPanel != nullptr)
         historyPanel->setBounds(656, 64, 320, 400);
     if (acknowledgements.isVisible())
@@ -357,28 +365,156 @@ void OrvoKestilEditor::applySkin(Skin skin)
 }
 
 // Panels ---------------------------------------------------------------------------------------
-// The random dock, the reset panel and the history panel open here once they exist; until then the
-// keys leave the slots empty and a close is all that can happen.
+// A panel exists only while it is open; the docks' choices outlive them in the settings. A close asked
+// for from inside a panel's own callback is carried out through the message queue, never while the
+// panel is still on the stack.
+
+void OrvoKestilEditor::closeDock(std::unique_ptr<RandomDock>& dock, const char* key, juce::Button& headerKey)
+{
+    if (settings != nullptr)
+    {
+        settings->set(key, dock->getState());
+        settings->saveNow();
+    }
+    dock.reset();
+    headerKey.setToggleState(false, juce::dontSendNotification);
+}
+
+void OrvoKestilEditor::openDock(RandomDock& dock, const char* key, juce::Button& headerKey,
+                                void (OrvoKestilEditor::*toggle)())
+{
+    if (settings != nullptr)
+        dock.setState(settings->getText(key));
+    juce::Component::SafePointer<OrvoKestilEditor> safe(this);
+    juce::Component::SafePointer<RandomDock> which(&dock);
+    dock.onClose = [safe, which, toggle]
+    {
+        juce::MessageManager::callAsync(
+            [safe, which, toggle]
+            {
+                if (safe != nullptr && which != nullptr)
+                    (safe.getComponent()->*toggle)();
+            });
+    };
+    dock.onEscape = [safe]
+    {
+        juce::MessageManager::callAsync(
+            [safe]
+            {
+                if (safe != nullptr)
+                    safe->escape();
+            });
+    };
+    dock.setVisible(true);
+    content.addAndMakeVisible(dock);
+    headerKey.setToggleState(true, juce::dontSendNotification);
+    layoutContent();
+    dock.grabKeyboardFocus();
+}
 
 void OrvoKestilEditor::toggleRandomDock()
 {
     if (randomDock != nullptr)
-        randomDock.reset();
-    randomKey.setToggleState(randomDock != nullptr, juce::dontSendNotification);
+    {
+        closeDock(randomDock, settingskey::random, randomKey);
+        return;
+    }
+    if (resetPanel != nullptr)
+        toggleResetPanel();
+    randomDock = makeRandomDock();
+    randomDock->onRoll = [this](const juce::StringArray& words, float amount)
+    { rollThroughDock(words, amount); };
+    randomDock->onOriginal = [this] { compareThroughDock(); };
+    randomDock->setOriginal(processor.preRandom.has_value(), processor.showingPreRandom);
+    openDock(*randomDock, settingskey::random, randomKey, &OrvoKestilEditor::toggleRandomDock);
 }
 
 void OrvoKestilEditor::toggleResetPanel()
 {
     if (resetPanel != nullptr)
-        resetPanel.reset();
-    resetKey.setToggleState(resetPanel != nullptr, juce::dontSendNotification);
+    {
+        closeDock(resetPanel, settingskey::reset, resetKey);
+        return;
+    }
+    if (randomDock != nullptr)
+        toggleRandomDock();
+    resetPanel = makeResetPanel();
+    resetPanel->onRoll = [this](const juce::StringArray& words, float) { resetThroughPanel(words); };
+    openDock(*resetPanel, settingskey::reset, resetKey, &OrvoKestilEditor::toggleResetPanel);
+}
+
+void OrvoKestilEditor::rollThroughDock(const juce::StringArray& words, float amount)
+{
+    juce::String description;
+    const auto values = randomizeParts(processor.getCurrentValues(), words, amount, random, description);
+    processor.applyRandom(values, description);
+    if (randomDock == nullptr)
+        return;
+    randomDock->caption = description + "   (ROOT, LEVELS, ON / OFF AND THE KEYS NEVER CHANGE)";
+    randomDock->repaint();
+    randomDock->setOriginal(true, false);
+}
+
+void OrvoKestilEditor::compareThroughDock()
+{
+    // Without a roll series this changes nothing and only hides the key again.
+    processor.compareRandom();
+    if (randomDock == nullptr)
+        return;
+    randomDock->setOriginal(processor.preRandom.has_value(), processor.showingPreRandom);
+    randomDock->caption =
+        processor.showingPreRandom ? "ORIGINAL: WHAT YOU HAD BEFORE YOU ROLLED" : "BACK TO THE ROLL";
+    randomDock->repaint();
+}
+
+void OrvoKestilEditor::resetThroughPanel(const juce::StringArray& words)
+{
+    // One undo step, the reset lines' step locks with it.
+    const auto reset = processor.resetParts(words, {}, true);
+    if (resetPanel == nullptr)
+        return;
+    resetPanel->caption = reset.isEmpty() ? juce::String("NOTHING TICKED")
+                                          : "RESET  " + reset.joinIntoString(" ") + "  (UNDO takes it back)";
+    resetPanel->repaint();
 }
 
 void OrvoKestilEditor::toggleHistory()
 {
     if (historyPanel != nullptr)
+    {
         historyPanel.reset();
-    historyKey.setToggleState(historyPanel != nullptr, juce::dontSendNotification);
+        historyKey.setToggleState(false, juce::dontSendNotification);
+        return;
+    }
+    historyPanel = std::make_unique<HistoryPanel>(processor.undoManager);
+    historyPanel->reload();
+    historyPanel->startTimer(200);
+    juce::Component::SafePointer<OrvoKestilEditor> safe(this);
+    juce::Component::SafePointer<HistoryPanel> which(historyPanel.get());
+    historyPanel->onClose = [safe, which]
+    {
+        juce::MessageManager::callAsync(
+            [safe, which]
+            {
+                if (safe != nullptr && which != nullptr)
+                    safe->toggleHistory();
+            });
+    };
+    historyPanel->onEscape = [safe]
+    {
+        juce::MessageManager::callAsync(
+            [safe]
+            {
+                if (safe != nullptr)
+                    safe->escape();
+            });
+    };
+    historyPanel->onSay = [this](const juce::String& text) { say(text); };
+    // It does not take the keyboard focus: ESC reaches it through the window.
+    historyPanel->setVisible(true);
+    content.addAndMakeVisible(*historyPanel);
+    historyKey.setToggleState(true, juce::dontSendNotification);
+    layoutContent();
 }
 
 // Menus ----------------------------------------------------------------------------------------
@@ -619,40 +755,45 @@ void OrvoKestilEditor::nameGesture()
                 valueText(processor, first, now[(size_t)first]);
     else if (changed > 1)
         label = getParamSpec(first).name.toUpperCase() + " + " + juce::String(changed - 1) + " MORE";
-    undo.setCurrentTransactionName(OrvoKestilProcessor::historyLabel(label));
+    undo.setCurrentTransactionName(HistoryPanel::name(label));
 }
 
 // Keys -----------------------------------------------------------------------------------------
+
+void OrvoKestilEditor::escape()
+{
+    // First matching rule only: what is most recent or most in the way goes first.
+    if (surface.read().learnTarget >= 0)
+    {
+        surface.cancelLearn();
+        say("MIDI LEARN CANCELLED");
+    }
+    else if (randomDock != nullptr)
+        toggleRandomDock();
+    else if (resetPanel != nullptr)
+        toggleResetPanel();
+    else if (historyPanel != nullptr)
+        toggleHistory();
+    else if (acknowledgements.isVisible())
+        acknowledgements.setVisible(false);
+    else if (isOn(realValue(processor, pid::still)))
+    {
+        auto values = processor.getCurrentValues();
+        values[(size_t)pid::still] = 0.0f;
+        processor.setValues(values, HistoryPanel::name("STILL  LET GO"));
+        say("STILL  |  LET GO");
+    }
+    else if (pageIndex != 0)
+        showPage(0);
+}
 
 bool OrvoKestilEditor::keyPressed(const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
     if (key.getKeyCode() == juce::KeyPress::escapeKey)
     {
-        if (mods.isAnyModifierKeyDown())
-            return true;
-        if (surface.read().learnTarget >= 0)
-        {
-            surface.cancelLearn();
-            say("MIDI LEARN CANCELLED");
-        }
-        else if (randomDock != nullptr)
-            toggleRandomDock();
-        else if (resetPanel != nullptr)
-            toggleResetPanel();
-        else if (historyPanel != nullptr)
-            toggleHistory();
-        else if (acknowledgements.isVisible())
-            acknowledgements.setVisible(false);
-        else if (isOn(realValue(processor, pid::still)))
-        {
-            auto values = processor.getCurrentValues();
-            values[(size_t)pid::still] = 0.0f;
-            processor.setValues(values, OrvoKestilProcessor::historyLabel("STILL  LET GO"));
-            say("STILL  |  LET GO");
-        }
-        else if (pageIndex != 0)
-            showPage(0);
+        if (!mods.isAnyModifierKeyDown())
+            escape();
         return true;
     }
 
@@ -696,6 +837,9 @@ void OrvoKestilEditor::timerCallback()
         presetKey.repaint();
     }
 
+    if (randomDock != nullptr)
+        randomDock->setOriginal(processor.preRandom.has_value(), processor.showingPreRandom);
+
     pages[(size_t)pageIndex]->refresh();
 
     const auto readings = surface.read();
@@ -706,7 +850,10 @@ void OrvoKestilEditor::timerCallback()
     if (processor.randomRequested)
     {
         processor.randomRequested = false;
-        rollFromMidi();
+        if (randomDock != nullptr)
+            randomDock->roll();
+        else
+            rollFromMidi();
     }
 
     const int learnTarget = readings.learnTarget;

@@ -7,6 +7,8 @@
 #include "editor/controls/Section.h"
 #include "editor/look/CachedLayer.h"
 #include "editor/look/LookAndFeel.h"
+#include "editor/panels/HistoryPanel.h"
+#include "editor/panels/RandomDock.h"
 #include "params/KestilParams.h"
 #include "processor/OrvoKestilProcessor.h"
 #include "processor/WindowSurface.h"
@@ -76,6 +78,9 @@ public:
     bool isRandomDockOpen() const noexcept { return randomDock != nullptr; }
     bool isResetPanelOpen() const noexcept { return resetPanel != nullptr; }
     bool isHistoryOpen() const noexcept { return historyPanel != nullptr; }
+    orvo::kestil::ui::RandomDock* getRandomDock() noexcept { return randomDock.get(); }
+    orvo::kestil::ui::RandomDock* getResetPanel() noexcept { return resetPanel.get(); }
+    orvo::kestil::ui::HistoryPanel* getHistoryPanel() noexcept { return historyPanel.get(); }
     void runTimerOnce() { timerCallback(); }
     juce::TextButton& getPresetKey() noexcept { return presetKey; }
     orvo::kestil::ui::HushKey& getHushKey() noexcept { return hushKey; }
@@ -99,6 +104,16 @@ private:
     void statusReported(const juce::String& text) override { say(text); }
     void paintContent(juce::Graphics& g);
     void rollFromMidi();
+    void escape();
+    void rollThroughDock(const juce::StringArray& words, float amount);
+    void compareThroughDock();
+    void resetThroughPanel(const juce::StringArray& words);
+    /** Stores a dock's choices under `key`, closes it and turns its header key off. */
+    void closeDock(std::unique_ptr<orvo::kestil::ui::RandomDock>& dock, const char* key,
+                   juce::Button& headerKey);
+    /** Shows a freshly built dock: reads its choices from `key`, closes go through the message queue. */
+    void openDock(orvo::kestil::ui::RandomDock& dock, const char* key, juce::Button& headerKey,
+                  void (OrvoKestilEditor::*toggle)());
     int titleWidth() const;
     juce::Rectangle<int> statusArea() const;
 
@@ -115,7 +130,8 @@ private:
     orvo::kestil::SkinButton skinKey;
     orvo::kestil::ui::HushKey hushKey;
     orvo::kestil::ui::Learnable<orvo::kestil::ui::IconKey> randomKey, undoKey, redoKey, historyKey, resetKey;
-    std::unique_ptr<juce::Component> randomDock, resetPanel, historyPanel;
+    std::unique_ptr<orvo::kestil::ui::RandomDock> randomDock, resetPanel;
+    std::unique_ptr<orvo::kestil::ui::HistoryPanel> historyPanel;
     juce::TooltipWindow tooltipWindow{this, 650};
     orvo::kestil::ui::TitleKey title;
     orvo::kestil::ui::Acknowledgements acknowledgements;

@@ -1,6 +1,7 @@
 #include "editor/controls/Section.h"
 
 #include "editor/controls/MidiMenu.h"
+#include "editor/panels/HistoryPanel.h"
 #include "processor/OrvoKestilProcessor.h"
 #include "sound/ResetParts.h"
 
@@ -188,7 +189,7 @@ void Section::resetToDefaults()
     for (int index : resetParams())
         if (index >= 0 && index < kNumParams)
             values[(size_t)index] = getParamSpec(index).defaultValue;
-    processor.setValues(values, OrvoKestilProcessor::historyLabel("RESET  " + title));
+    processor.setValues(values, HistoryPanel::name("RESET  " + title));
 }
 
 void Section::setOn(bool turnOn)
@@ -197,7 +198,7 @@ void Section::setOn(bool turnOn)
         return;
     auto values = processor.getCurrentValues();
     values[(size_t)lampIndex] = turnOn ? 1.0f : 0.0f;
-    processor.setValues(values, OrvoKestilProcessor::historyLabel(title + (turnOn ? "  ON" : "  OFF")));
+    processor.setValues(values, HistoryPanel::name(title + (turnOn ? "  ON" : "  OFF")));
 }
 
 void Section::mouseDown(const juce::MouseEvent& e)

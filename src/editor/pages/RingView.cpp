@@ -2,6 +2,7 @@
 
 #include "editor/controls/Learnable.h"
 #include "editor/pages/PageParts.h"
+#include "editor/panels/HistoryPanel.h"
 
 #include <cmath>
 
@@ -178,8 +179,7 @@ void RingView::mouseDrag(const juce::MouseEvent& e)
     // takes its name with its first change: the whole drag stays one undo step under that name.
     if (!named)
     {
-        processor.undoManager.beginNewTransaction(
-            OrvoKestilProcessor::historyLabel("LOCK  " + stepName(dragged)));
+        processor.undoManager.beginNewTransaction(HistoryPanel::name("LOCK  " + stepName(dragged)));
         named = true;
     }
     const int dy = -juce::roundToInt(e.position.y - e.mouseDownPosition.y);
@@ -197,7 +197,7 @@ void RingView::mouseDoubleClick(const juce::MouseEvent& e)
     const int step = stepAt(e.position, stepCount(), getWidth(), getHeight());
     if (step < 0)
         return;
-    processor.undoManager.beginNewTransaction(OrvoKestilProcessor::historyLabel("UNLOCK  " + stepName(step)));
+    processor.undoManager.beginNewTransaction(HistoryPanel::name("UNLOCK  " + stepName(step)));
     processor.setStepLock(line, step, 0, 1.0f);
     dragged = -1;
     repaint();
