@@ -134,6 +134,9 @@ TEST(SnapshotTool, BadArgumentsSayOneLineExitTwoAndWriteNothing)
         {"--out", out, "--set", "nosuch=1"},
         {"--out", out, "--set", "root"},
         {"--out", out, "--open", "mixer"},
+        {"--out", out, "--change", "nosuch=1"},
+        {"--out", out, "--undo", "-1"},
+        {"--out", out, "--undo", "1.5"},
         {"--out", out, "--play", "-1"},
         {"--out", out, "--settle", "0.5"},
         {"--out", out, "--state", folder.getChildFile("missing.bin").getFullPathName()},
@@ -184,7 +187,7 @@ TEST(SnapshotTool, WritesThePictureAndTheBoundsOfEveryComponent)
     juce::StringArray rows;
     rows.addLines(tsv.loadFileAsString().trimCharactersAtEnd("\r\n"));
     ASSERT_GT(rows.size(), 20);
-    bool hush = false, fieldShowing = false, poolHidden = false;
+    bool hush = false, fieldShowing = false, poolHidden = false, history = false;
     for (const auto& row : rows)
     {
         const auto cells = splitTabs(row);
@@ -199,6 +202,11 @@ TEST(SnapshotTool, WritesThePictureAndTheBoundsOfEveryComponent)
             EXPECT_TRUE(cells[9].startsWith("HUSH: every DRONE"));
             EXPECT_LE(cells[9].length(), 80);
         }
+        if (cells[0].endsWith("HistoryPanel"))
+        {
+            history = true;
+            EXPECT_EQ(cells.joinIntoString(",", 1, 5), "656,64,320,400,1");
+        }
         if (cells[0].endsWith("Page#FIELD"))
             fieldShowing = cells[5] == "1";
         if (cells[0].endsWith("Page#POOL"))
@@ -207,5 +215,6 @@ TEST(SnapshotTool, WritesThePictureAndTheBoundsOfEveryComponent)
     EXPECT_TRUE(hush);
     EXPECT_TRUE(fieldShowing);
     EXPECT_TRUE(poolHidden);
+    EXPECT_TRUE(history);
     folder.deleteRecursively();
 }

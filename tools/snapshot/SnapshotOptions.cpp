@@ -37,9 +37,11 @@ juce::String getSnapshotUsage()
 {
     return "usage: kestil-snapshot --out FILE.png [--page POOL|LINE|FIELD|MOVE|SPACE] [--line A..F]\n"
            "                       [--skin SPACE|ORVO] [--scale S] [--preset NAME|INDEX] [--state FILE]\n"
-           "                       [--set ID=VALUE]... [--open random|reset|history]... [--play SECONDS]\n"
-           "                       [--settle MS] [--bounds FILE.tsv]\n"
+           "                       [--set ID=VALUE]... [--change ID=VALUE]... [--undo N]\n"
+           "                       [--open random|reset|history]... [--play SECONDS] [--settle MS]\n"
+           "                       [--bounds FILE.tsv]\n"
            "Writes the window as a PNG at 1000 S x 640 S pixels (S from 0.7 to 1.75).\n"
+           "--change makes one named undo step each, as a knob turn would; --undo then undoes N of them.\n"
            "--bounds writes one row per component, depth first: path, x, y, width, height (surface\n"
            "coordinates), visible, style, midiTarget, orvoParam, tooltip (first 80 characters).\n";
 }
@@ -57,9 +59,9 @@ bool parseSnapshotOptions(const juce::StringArray& args, SnapshotOptions& option
             options.help = true;
             return true;
         }
-        static const juce::StringArray withValue{"--out",   "--page",   "--line",   "--skin",
-                                                 "--scale", "--preset", "--state",  "--set",
-                                                 "--open",  "--play",   "--settle", "--bounds"};
+        static const juce::StringArray withValue{"--out",    "--page",   "--line",   "--skin", "--scale",
+                                                 "--preset", "--state",  "--set",    "--open", "--play",
+                                                 "--settle", "--bounds", "--change", "--undo"};
         if (!withValue.contains(arg))
         {
             error = "unknown argument \"" + arg + "\" (see --help)";
@@ -131,16 +133,26 @@ bool parseSnapshotOptions(const juce::StringArray& args, SnapshotOptions& option
                 return false;
             }
         }
-        else if (arg == "--set")
+        else if (arg == "--set" || arg == "--change")
         {
             const int eq = value.indexOfChar('=');
             const int index = eq > 0 ? findParamIndex(value.substring(0, eq).trim()) : -1;
             if (index < 0 || !parseNumber(value.substring(eq + 1), number))
             {
-                error = "--set: \"" + value + "\" is not ID=VALUE with a known parameter id";
+                error = arg + ": \"" + value + "\" is not ID=VALUE with a known parameter id";
                 return false;
             }
-            options.sets.emplace_back(index, (float)number);
+            (arg == "--set" ? options.sets : options.changes).emplace_back(index, (float)number);
+        }
+        else if (arg == "--undo")
+        {
+            if (!parseNumber(value, number) || number < 0.0 || number > 1000.0 ||
+                number != std::floor(number))
+            {
+                error = "--undo: \"" + value + "\" is not a whole number of steps from 0 to 1000";
+                return false;
+            }
+            options.undos = (int)number;
         }
         else if (arg == "--open")
         {

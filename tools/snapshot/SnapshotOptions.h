@@ -18,8 +18,10 @@ struct SnapshotOptions
     double scale = 1.0;
     int presetIndex = -1;
     juce::String statePath;
-    std::vector<std::pair<int, float>> sets; // parameter index, real value
-    juce::StringArray open;                  // random, reset, history
+    std::vector<std::pair<int, float>> sets;    // parameter index, real value
+    std::vector<std::pair<int, float>> changes; // each one named undo step, made with the window open
+    int undos = 0;                              // steps undone after the changes
+    juce::StringArray open;                     // random, reset, history
     double playSeconds = 0.0;
     int settleMs = 500;
     juce::String boundsPath;

@@ -1,6 +1,7 @@
 #include "SnapshotRun.h"
 
 #include "editor/OrvoKestilEditor.h"
+#include "editor/panels/HistoryPanel.h"
 #include "processor/OrvoKestilProcessor.h"
 
 #include <cxxabi.h>
@@ -187,6 +188,22 @@ int runSnapshot(const SnapshotOptions& options, juce::String& error)
         const double due = start + 1000.0 * (double)(b + 1) * block / rate;
         pumpMessages(juce::jmax(0, (int)(due - juce::Time::getMillisecondCounterHiRes())));
     }
+
+    // Named steps as knob turns leave them, each flushed into the history before the next.
+    for (const auto& [index, value] : options.changes)
+    {
+        auto values = processor.getCurrentValues();
+        auto* param = processor.params[(size_t)index];
+        const auto text = [param](float v)
+        { return param->getText(param->convertTo0to1(v), 1024).substring(0, 24).trim(); };
+        const auto label =
+            getParamSpec(index).name.toUpperCase() + "  " + text(values[(size_t)index]) + " > " + text(value);
+        values[(size_t)index] = value;
+        processor.setValues(values, ui::HistoryPanel::name(label));
+        processor.state.copyState();
+    }
+    for (int i = 0; i < options.undos; ++i)
+        processor.undoManager.undo();
 
     for (const auto& panel : options.open)
     {
