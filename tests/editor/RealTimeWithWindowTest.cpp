@@ -52,3 +52,59 @@ TEST_F(EditorTest, AudioPathStaysAllocationFreeWithTheWindowOpen)
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_FALSE(ed.getStatusText().isEmpty());
 }
+
+// The panels' work is whole-sound steps on the message thread: rolls, compares, resets and walks
+// through the history while audio runs leave the callback allocation-free as well.
+TEST_F(EditorTest, AudioPathStaysAllocationFreeWhileThePanelsWork)
+{
+    auto& ed = openEditor();
+    ed.toggleHistory();
+    ed.toggleRandomDock();
+    processor->loadFactoryPreset(1);
+
+    std::atomic<bool> done{false};
+    std::atomic<long> allocations{0};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 512);
+            juce::MidiBuffer midi;
+            midi.ensureSize(1024);
+            for (int b = 0; b < 200; ++b)
+            {
+                buffer.clear();
+                alloc::Scope scope;
+                processor->processBlock(buffer, midi);
+                allocations += scope.count();
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+            done = true;
+        });
+
+    int round = 0;
+    while (!done)
+    {
+        switch (round++ % 4)
+        {
+        case 0:
+            if (auto* dock = ed.getRandomDock())
+                dock->roll();
+            break;
+        case 1:
+            if (auto* dock = ed.getRandomDock())
+                dock->onOriginal();
+            break;
+        case 2:
+            ed.getHistoryPanel()->clickRow(ed.getHistoryPanel()->getNumRows() - 1);
+            break;
+        default:
+            ed.getHistoryPanel()->clickRow(0);
+            break;
+        }
+        flush();
+        pump(30);
+    }
+    audio.join();
+    EXPECT_GT(round, 8);
+    EXPECT_EQ(allocations.load(), 0);
+}
