@@ -88,3 +88,32 @@ TEST(WaterPicture, BadInputChangesNothing)
     EXPECT_EQ(picture.image().getWidth(), 7);
     EXPECT_EQ(picture.image().getHeight(), 7);
 }
+
+// A round source (clear outside its circle, as the water is) gives the same picture whether every
+// pixel is computed or only those near the circle, at sizes odd and even, after a colour change.
+TEST(WaterPicture, RoundSourceNeedsOnlyThePixelsNearItsCircle)
+{
+    constexpr int size = 32;
+    std::vector<uint32_t> source((size_t)(size * size), 0u);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const float u = ((float)x + 0.5f) / (float)size * 2.0f - 1.0f;
+            const float v = ((float)y + 0.5f) / (float)size * 2.0f - 1.0f;
+            if (u * u + v * v <= 1.0f)
+                source[(size_t)(y * size + x)] = argb(255, (uint32_t)(8 * x), (uint32_t)(8 * y), 90);
+        }
+    for (const int n : {31, 64, 97})
+    {
+        WaterPicture full, round;
+        for (const auto well : {juce::Colour(10, 20, 30), juce::Colour(200, 100, 0)})
+        {
+            full.update(source.data(), size, well, n, false);
+            round.update(source.data(), size, well, n, true);
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                    ASSERT_EQ(rgbAt(full.image(), x, y), rgbAt(round.image(), x, y))
+                        << n << ": " << x << ", " << y;
+        }
+    }
+}

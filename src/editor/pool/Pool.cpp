@@ -301,7 +301,7 @@ void Pool::paintWater(juce::Graphics& g, const juce::Rectangle<float>& square)
     {
         const bool resized = water.image().getWidth() != n;
         shownWell = palette()[3];
-        water.update(sim->image(), PoolSim::size, shownWell, n);
+        water.update(sim->image(), PoolSim::size, shownWell, n, true);
         waterStale = false;
         if (resized)
             waterPieces = {};

@@ -25,12 +25,21 @@ void place(int i, int n, int size, int& left, uint32_t& share) noexcept
 }
 } // namespace
 
-void WaterPicture::update(const uint32_t* source, int size, juce::Colour under, int n)
+void WaterPicture::update(const uint32_t* source, int size, juce::Colour under, int n, bool round)
 {
     if (source == nullptr || size < 2 || n < 1)
         return;
     if (picture.isNull() || picture.getWidth() != n || picture.getHeight() != n)
+    {
         picture = juce::Image(juce::Image::RGB, n, n, false);
+        filledWith = {};
+    }
+    if (round && filledWith != under)
+    {
+        // What lies outside the circle is only ever the well.
+        picture.clear(picture.getBounds(), under);
+        filledWith = under;
+    }
     if (tableSize != n || tableSourceSize != size)
     {
         column.resize((size_t)n);
@@ -60,10 +69,22 @@ void WaterPicture::update(const uint32_t* source, int size, juce::Colour under, 
         opaque[i] = (r << 16) | (g << 8) | b;
     }
 
-    juce::Image::BitmapData bits(picture, juce::Image::BitmapData::writeOnly);
+    juce::Image::BitmapData bits(picture, juce::Image::BitmapData::readWrite);
     uint32_t* row = blendedRow.data();
+    // A source pixel reaches one source pixel further once interpolated, and one more for rounding.
+    const double middle = 0.5 * (double)n, reach = middle + (double)n / (double)size + 1.0;
     for (int y = 0; y < n; ++y)
     {
+        int first = 0, last = n - 1;
+        if (round)
+        {
+            const double dy = std::abs((double)y + 0.5 - middle);
+            if (dy >= reach)
+                continue;
+            const double half = std::sqrt(reach * reach - dy * dy);
+            first = std::max(0, (int)std::floor(middle - half));
+            last = std::min(n - 1, (int)std::ceil(middle + half));
+        }
         int top = 0;
         uint32_t down = 0;
         place(y, n, size, top, down);
@@ -72,8 +93,8 @@ void WaterPicture::update(const uint32_t* source, int size, juce::Colour under, 
         for (int c = 0; c < size; ++c)
             row[c] = mix(a[c], b[c], down);
 
-        auto* out = bits.getLinePointer(y);
-        for (int x = 0; x < n; ++x)
+        auto* out = bits.getPixelPointer(first, y);
+        for (int x = first; x <= last; ++x)
         {
             const int c = column[(size_t)x];
             const uint32_t p = mix(row[c], row[c + 1], weight[(size_t)x]);

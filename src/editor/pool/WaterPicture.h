@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace orvo::kestil::ui
@@ -20,13 +21,16 @@ class WaterPicture
 public:
     /** Scales `source` (size x size premultiplied ARGB words, 0xAARRGGBB) to n x n pixels over
         `under`, reusing the image when n is unchanged. Pixel centres line up: pixel x of the result
-        samples the source at (x + 0.5) size / n - 0.5, held at the edges. */
-    void update(const uint32_t* source, int size, juce::Colour under, int n);
+        samples the source at (x + 0.5) size / n - 0.5, held at the edges. With `round`, the
+        source is taken to be clear outside its inscribed circle (as the water is): only the pixels
+        the circle's source pixels reach are computed, the rest hold the well's colour. */
+    void update(const uint32_t* source, int size, juce::Colour under, int n, bool round = false);
 
     const juce::Image& image() const noexcept { return picture; }
 
 private:
     juce::Image picture;
+    std::optional<juce::Colour> filledWith; // the colour outside the circle, once filled
     int tableSize = 0, tableSourceSize = 0;
     std::vector<int> column;          // the left source column of each result column
     std::vector<uint32_t> weight;     // the right column's share, 0 .. 256
