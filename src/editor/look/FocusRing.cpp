@@ -74,7 +74,9 @@ void FocusRing::place()
         setVisible(false);
         return;
     }
-    const auto area = surface.getLocalArea(t, t->getLocalBounds()).expanded(margin + 2);
+    // Two pixels beyond the ring's line leave room for its halo.
+    const auto area =
+        surface.getLocalArea(t, t->getLocalBounds()).expanded((round ? knobMargin : keyMargin) + 2);
     if (getBounds() != area)
         setBounds(area);
     if (!isVisible())

@@ -12,8 +12,10 @@ namespace orvo::kestil::ui
 class FocusRing : public juce::Component, private juce::FocusChangeListener, private juce::Timer
 {
 public:
-    /** Space between a control's edge and the ring. */
-    static constexpr int margin = 3;
+    /** Space between a control's edge and the ring: a knob's arc reaches its edge; keys, lamps and
+        chips stand side by side with little room between them. */
+    static constexpr int knobMargin = 3;
+    static constexpr int keyMargin = 1;
     /** How often the ring follows a control that moves (a page laying itself out again). */
     static constexpr int followMs = 100;
 
