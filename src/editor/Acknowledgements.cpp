@@ -80,6 +80,18 @@ TitleKey::TitleKey()
 {
     setMouseCursor(juce::MouseCursor::PointingHandCursor);
     setTooltip("THANK YOU: the people behind this");
+    setWantsKeyboardFocus(true);
+    setTitle("THANK YOU");
+    setHelpText("THANK YOU: the people behind this");
+}
+
+bool TitleKey::keyPressed(const juce::KeyPress& key)
+{
+    if (key.getKeyCode() != juce::KeyPress::returnKey || key.getModifiers().isAnyModifierKeyDown() ||
+        !onClick)
+        return false;
+    onClick();
+    return true;
 }
 
 void TitleKey::mouseUp(const juce::MouseEvent& e)

@@ -189,9 +189,9 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
     // page, whose controls follow their layout (top to bottom, left to right).
     content.setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
     int focusOrder = 0;
-    for (auto* key : std::initializer_list<juce::Component*>{&previousKey, &presetKey, &nextKey, &saveKey,
-                                                             &randomKey, &undoKey, &redoKey, &historyKey,
-                                                             &resetKey, &midiKey, &skinKey, &hushKey})
+    for (auto* key : std::initializer_list<juce::Component*>{
+             &title, &previousKey, &presetKey, &nextKey, &saveKey, &randomKey, &undoKey, &redoKey,
+             &historyKey, &resetKey, &midiKey, &skinKey, &hushKey})
         key->setExplicitFocusOrder(++focusOrder);
     for (auto& tab : tabs)
         tab.setExplicitFocusOrder(++focusOrder);

@@ -20,6 +20,10 @@ juce::String describe(juce::Component* c)
 {
     if (c == nullptr)
         return "(nothing)";
+    if (dynamic_cast<TitleKey*>(c) != nullptr)
+        return "title";
+    if (auto* strip = dynamic_cast<LineStrip*>(c))
+        return "strip " + juce::String(strip->getLine());
     if (auto* slider = dynamic_cast<KeySlider*>(c))
         return getParamSpec(slider->getParamIndex()).id;
     const auto& param = c->getProperties()["orvoParam"];
@@ -33,9 +37,9 @@ juce::String idOf(int index)
     return getParamSpec(index).id;
 }
 
-const juce::StringArray headerOrder{"<",    "preset",  ">",     "SAVE", "RANDOM", "UNDO",
-                                    "REDO", "HISTORY", "RESET", "MIDI", "skin",   "hush",
-                                    "POOL", "LINE",    "FIELD", "MOVE", "SPACE"};
+const juce::StringArray headerOrder{"title", "<",    "preset",  ">",     "SAVE", "RANDOM",
+                                    "UNDO",  "REDO", "HISTORY", "RESET", "MIDI", "skin",
+                                    "hush",  "POOL", "LINE",    "FIELD", "MOVE", "SPACE"};
 
 /** The component the keyboard works on for a bound control: a knob's slider, or the control itself. */
 juce::Component& keyTarget(juce::Component& control)
@@ -106,7 +110,7 @@ protected:
 };
 
 // Tab walks the header keys as they stand, the tabs, then the POOL page: STILL, the six surface knobs
-// row by row, the six line lamps; then it wraps to the first key.
+// row by row, the six line strips each followed by its lamp; then it wraps to the first key.
 TEST_F(KeyboardTest, TabWalksThePoolPageInReadingOrder)
 {
     auto& ed = openEditor();
@@ -117,8 +121,37 @@ TEST_F(KeyboardTest, TabWalksThePoolPageInReadingOrder)
                       pid::surfDistance})
         expected.add(idOf(index));
     for (int L = 0; L < kNumLines; ++L)
+    {
+        expected.add("strip " + juce::String(L));
         expected.add(idOf(lineParam(L, slot::on)));
+    }
     expectWalk(expected);
+}
+
+// RETURN on a line strip opens that line on the LINE page, RETURN on the title the thank-you page:
+// the keyboard's way to every line and to the credits.
+TEST_F(KeyboardTest, ReturnOpensALineFromItsStripAndTheTitlesPage)
+{
+    auto& ed = openEditor();
+    auto& pool = static_cast<PoolPage&>(ed.getPage(0));
+    auto& strip = pool.getStrip(3);
+    strip.grabKeyboardFocus();
+    ASSERT_EQ(focused(), &strip);
+    EXPECT_TRUE(key(juce::KeyPress::returnKey));
+    EXPECT_EQ(ed.getPageIndex(), 1);
+    EXPECT_EQ(static_cast<LinePage&>(ed.getPage(1)).getLine(), 3);
+    auto* handler = strip.getAccessibilityHandler();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->getTitle(), "LINE D");
+
+    juce::Component::unfocusAllComponents();
+    key(juce::KeyPress::tabKey);
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_EQ(describe(focused()), "title");
+    EXPECT_TRUE(key(juce::KeyPress::returnKey));
+    EXPECT_TRUE(ed.isAcknowledgementsShowing());
+    EXPECT_TRUE(key(juce::KeyPress::escapeKey));
+    EXPECT_FALSE(ed.isAcknowledgementsShowing());
 }
 
 // On the LINE page: the line lamps of the tab strip, then the shown line's sections row by row, each
