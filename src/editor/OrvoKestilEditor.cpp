@@ -664,6 +664,9 @@ bool OrvoKestilEditor::keyPressed(const juce::KeyPress& key)
     if (key.getKeyCode() == juce::KeyPress::tabKey)
     {
         focusRing.keyboardUsed();
+        // The thank-you page covers everything: Tab stays on it until ESC or a click closes it.
+        if (acknowledgements.isVisible())
+            return true;
         // With nothing of the window focused yet, Tab enters it at the first key (shift-Tab at the last
         // control); from inside, the window's own traversal moves on.
         auto* focused = juce::Component::getCurrentlyFocusedComponent();

@@ -144,12 +144,21 @@ TEST_F(KeyboardTest, ReturnOpensALineFromItsStripAndTheTitlesPage)
     ASSERT_NE(handler, nullptr);
     EXPECT_EQ(handler->getTitle(), "LINE D");
 
+    // A tab answers RETURN as a click (JUCE's own key for buttons, a moment later).
+    ed.getTab(2).grabKeyboardFocus();
+    EXPECT_TRUE(key(juce::KeyPress::returnKey));
+    pump(50);
+    EXPECT_EQ(ed.getPageIndex(), 2);
+
     juce::Component::unfocusAllComponents();
     key(juce::KeyPress::tabKey);
     ASSERT_NE(focused(), nullptr);
     EXPECT_EQ(describe(focused()), "title");
     EXPECT_TRUE(key(juce::KeyPress::returnKey));
     EXPECT_TRUE(ed.isAcknowledgementsShowing());
+    auto* page = focused();
+    EXPECT_TRUE(key(juce::KeyPress::tabKey)); // nothing behind the page takes the focus
+    EXPECT_EQ(focused(), page);
     EXPECT_TRUE(key(juce::KeyPress::escapeKey));
     EXPECT_FALSE(ed.isAcknowledgementsShowing());
 }
@@ -340,7 +349,8 @@ TEST_F(KeyboardTest, ChoicesAndSwitchesAnswerArrowsAndReturn)
                           Case{curve, curveIndex, juce::KeyPress::upKey, 0.0f, 1.0f},
                           Case{filter, filterIndex, juce::KeyPress::downKey, 1.0f, 0.0f},
                           Case{twin, twinIndex, juce::KeyPress::returnKey, 0.0f, 1.0f},
-                          Case{lamp, onIndex, juce::KeyPress::returnKey, 1.0f, 0.0f}})
+                          Case{lamp, onIndex, juce::KeyPress::returnKey, 1.0f, 0.0f},
+                          Case{&ed.getHushKey(), pid::hush, juce::KeyPress::returnKey, 0.0f, 1.0f}})
     {
         SCOPED_TRACE(describe(c.control));
         c.control->grabKeyboardFocus();
