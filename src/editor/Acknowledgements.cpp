@@ -1,5 +1,6 @@
 #include "editor/Acknowledgements.h"
 
+#include "editor/controls/Accessibility.h"
 #include "editor/controls/Learnable.h"
 #include "editor/look/LookAndFeel.h"
 
@@ -87,8 +88,7 @@ TitleKey::TitleKey()
 
 bool TitleKey::keyPressed(const juce::KeyPress& key)
 {
-    if (key.getKeyCode() != juce::KeyPress::returnKey || key.getModifiers().isAnyModifierKeyDown() ||
-        !onClick)
+    if (!isReturn(key) || !onClick)
         return false;
     onClick();
     return true;

@@ -1,5 +1,6 @@
 #include "editor/pages/LineStrip.h"
 
+#include "editor/controls/Accessibility.h"
 #include "params/HelpTexts.h"
 #include "editor/pages/PageParts.h"
 #include "engine/RatioSets.h"
@@ -34,8 +35,7 @@ void LineStrip::mouseDown(const juce::MouseEvent& e)
 
 bool LineStrip::keyPressed(const juce::KeyPress& key)
 {
-    if (key.getKeyCode() != juce::KeyPress::returnKey || key.getModifiers().isAnyModifierKeyDown() ||
-        !openLine)
+    if (!isReturn(key) || !openLine)
         return false;
     openLine(line);
     return true;
