@@ -19,8 +19,14 @@ ChoiceControl::ChoiceControl(OrvoKestilProcessor& processor, int i)
         *processor.params[(size_t)index],
         [this](float value)
         {
-            current = (int)std::lrint(value);
+            const int next = (int)std::lrint(value);
+            const bool changed = next != current;
+            current = next;
             repaint();
+            // Screen readers hear a new choice as they hear a slider move.
+            if (changed)
+                if (auto* handler = getAccessibilityHandler())
+                    handler->notifyAccessibilityEvent(juce::AccessibilityEvent::valueChanged);
         },
         &processor.undoManager);
     attachment->sendInitialUpdate();
