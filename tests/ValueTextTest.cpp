@@ -183,12 +183,33 @@ TEST(ValueText, TypedTextIsReadInTheShownUnit)
         float expected;
     };
     const Case cases[] = {
-        {pid::root, "1.5 kHz", 1500.0f}, {pid::root, "1.5k", 1500.0f},       {pid::root, "440", 440.0f},
-        {pid::root, "9000 Hz", 8000.0f}, {pid::glide, "80 ms", 0.08f},       {pid::glide, "2.5 s", 2.5f},
-        {pid::glide, "3", 3.0f},         {pid::breakTime, "1.5 s", 1500.0f}, {pid::breakTime, "12", 12.0f},
-        {pid::fine, "+3.2 ct", 3.2f},    {pid::fine, "-12", -12.0f},         {pid::spread, "+50%", 0.5f},
-        {pid::spread, "-25", -0.25f},    {pid::outLevel, "150%", 1.5f},      {pid::outWidth, "1.25", 1.25f},
-        {pid::eqLow, "-3.46", -3.46f},   {pid::surfTarnish, "loud", 0.0f},   {pid::spread, "", 0.0f},
+        {pid::root, "1.5 kHz", 1500.0f},
+        {pid::root, "1.5k", 1500.0f},
+        {pid::root, "440", 440.0f},
+        {pid::root, "9000 Hz", 8000.0f},
+        {pid::glide, "80 ms", 0.08f},
+        {pid::glide, "2.5 s", 2.5f},
+        {pid::glide, "3", 3.0f},
+        {pid::breakTime, "1.5 s", 1500.0f},
+        {pid::breakTime, "12", 12.0f},
+        {pid::fine, "+3.2 ct", 3.2f},
+        {pid::fine, "-12", -12.0f},
+        {pid::spread, "+50%", 0.5f},
+        {pid::spread, "-25", -0.25f},
+        {pid::outLevel, "150%", 1.5f},
+        {pid::outWidth, "1.25", 1.25f},
+        {pid::eqLow, "-3.46", -3.46f},
+        {pid::surfTarnish, "loud", 0.0f},
+        {pid::spread, "", 0.0f},
+        {pid::root, " .5 kHz", 500.0f},
+        {pid::spread, "--5", 0.0f},
+        {pid::spread, "+-5", 0.0f},
+        // Numbers beyond a double: too large is no value (the default), too small is 0.
+        {pid::root, "1e30000000000", getParamSpec(pid::root).defaultValue},
+        {pid::fine, "-1e30000000000 ct", getParamSpec(pid::fine).defaultValue},
+        {pid::spread, "1e-30000000000", 0.0f},
+        {pid::root, "inf", getParamSpec(pid::root).defaultValue},
+        {pid::root, "nan", getParamSpec(pid::root).defaultValue},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(textToValue(getParamSpec(c.index), c.text), c.expected, 1.0e-4f)

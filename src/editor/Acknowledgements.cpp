@@ -1,5 +1,6 @@
 #include "editor/Acknowledgements.h"
 
+#include "editor/controls/Accessibility.h"
 #include "editor/controls/Learnable.h"
 #include "editor/look/LookAndFeel.h"
 
@@ -80,6 +81,17 @@ TitleKey::TitleKey()
 {
     setMouseCursor(juce::MouseCursor::PointingHandCursor);
     setTooltip("THANK YOU: the people behind this");
+    setWantsKeyboardFocus(true);
+    setTitle("THANK YOU");
+    setHelpText("THANK YOU: the people behind this");
+}
+
+bool TitleKey::keyPressed(const juce::KeyPress& key)
+{
+    if (!isReturn(key) || !onClick)
+        return false;
+    onClick();
+    return true;
 }
 
 void TitleKey::mouseUp(const juce::MouseEvent& e)

@@ -24,6 +24,8 @@ public:
     TitleKey();
     std::function<void()> onClick;
     void mouseUp(const juce::MouseEvent&) override;
+    /** RETURN opens the page, as a click does. */
+    bool keyPressed(const juce::KeyPress&) override;
 };
 
 } // namespace orvo::kestil::ui

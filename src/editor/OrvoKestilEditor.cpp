@@ -183,7 +183,22 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
         content.addChildComponent(*pages[(size_t)i]);
     }
     content.addChildComponent(acknowledgements);
+    content.addChildComponent(focusRing);
     showPage(0);
+
+    // Tab walks the window in reading order: the header keys as they stand, the tabs, then the visible
+    // page, whose controls follow their layout (top to bottom, left to right).
+    content.setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    int focusOrder = 0;
+    for (auto* key : std::initializer_list<juce::Component*>{
+             &title, &previousKey, &presetKey, &nextKey, &saveKey, &randomKey, &undoKey, &redoKey,
+             &historyKey, &resetKey, &midiKey, &skinKey, &hushKey})
+        key->setExplicitFocusOrder(++focusOrder);
+    for (auto& tab : tabs)
+        tab.setExplicitFocusOrder(++focusOrder);
+    ++focusOrder;
+    for (auto& page : pages)
+        page->setExplicitFocusOrder(focusOrder);
 
     setResizable(true, true);
     setResizeLimits(700, 448, 1750, 1120);
@@ -695,6 +710,7 @@ void OrvoKestilEditor::showViewMenu()
 
 void OrvoKestilEditor::mouseDown(const juce::MouseEvent& e)
 {
+    focusRing.mouseUsed();
     auto* pressed = e.originalComponent;
     if (isPopupClick(e) && pressed != nullptr && dynamic_cast<Section*>(pressed) == nullptr)
     {
@@ -714,12 +730,30 @@ void OrvoKestilEditor::mouseDown(const juce::MouseEvent& e)
             }
         }
     }
+    beginGesture();
+}
+
+void OrvoKestilEditor::mouseUp(const juce::MouseEvent&)
+{
+    nameGestureSoon();
+}
+
+void OrvoKestilEditor::beginGesture()
+{
     gestureStart = processor.getCurrentValues();
     ++gestureCount;
     processor.undoManager.beginNewTransaction();
 }
 
-void OrvoKestilEditor::mouseUp(const juce::MouseEvent&)
+void OrvoKestilEditor::endGesture()
+{
+    // A key sets its value at once: the parameter state writes it into the open step now, so that the
+    // name lands on this step and a quick next key cannot fold into it.
+    processor.state.copyState();
+    nameGestureSoon();
+}
+
+void OrvoKestilEditor::nameGestureSoon()
 {
     nameGesture();
     // Host parameters reach the undo history on the parameter state's own timer: a late value still
@@ -790,6 +824,22 @@ void OrvoKestilEditor::escape()
 bool OrvoKestilEditor::keyPressed(const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+    {
+        focusRing.keyboardUsed();
+        // The thank-you page covers everything: Tab stays on it until ESC or a click closes it.
+        if (acknowledgements.isVisible())
+            return true;
+        // With nothing of the window focused yet, Tab enters it at the first key (shift-Tab at the last
+        // control); from inside, the window's own traversal moves on.
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (focused != nullptr && content.isParentOf(focused))
+            return false;
+        const auto all = content.createKeyboardFocusTraverser()->getAllComponents(&content);
+        if (!all.empty())
+            (mods.isShiftDown() ? all.back() : all.front())->grabKeyboardFocus();
+        return true;
+    }
     if (key.getKeyCode() == juce::KeyPress::escapeKey)
     {
         if (!mods.isAnyModifierKeyDown())

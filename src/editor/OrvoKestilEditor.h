@@ -2,10 +2,12 @@
 
 #include "editor/Acknowledgements.h"
 #include "editor/EditorSettings.h"
+#include "editor/controls/Accessibility.h"
 #include "editor/controls/IconKey.h"
 #include "editor/controls/MidiMenu.h"
 #include "editor/controls/Section.h"
 #include "editor/look/CachedLayer.h"
+#include "editor/look/FocusRing.h"
 #include "editor/look/LookAndFeel.h"
 #include "editor/panels/HistoryPanel.h"
 #include "editor/panels/RandomDock.h"
@@ -24,6 +26,7 @@ class OrvoKestilProcessor;
     status line and the panels. It reads the sound only through the processor and edits it only through
     host parameters and the processor's whole-sound operations. */
 class OrvoKestilEditor : public juce::AudioProcessorEditor,
+                         public orvo::kestil::ui::GestureHost,
                          private juce::Timer,
                          private OrvoKestilProcessor::StatusListener
 {
@@ -40,6 +43,9 @@ public:
     void showPage(int index);
     void layoutContent();
     void nameGesture();
+    /** A change from the keyboard, taken as a mouse press and release take a gesture. */
+    void beginGesture() override;
+    void endGesture() override;
     void toggleRandomDock();
     void toggleResetPanel();
     void toggleHistory();
@@ -86,6 +92,7 @@ public:
     orvo::kestil::ui::HushKey& getHushKey() noexcept { return hushKey; }
     juce::TextButton& getTab(int index) { return tabs[(size_t)juce::jlimit(0, numPages - 1, index)]; }
     orvo::kestil::ui::EditorSettings* getSettings() noexcept { return settings.get(); }
+    orvo::kestil::ui::FocusRing& getFocusRing() noexcept { return focusRing; }
 
 private:
     /** The fixed surface every child lives on; it paints the ground, the title and the status line. */
@@ -104,6 +111,7 @@ private:
     void statusReported(const juce::String& text) override { say(text); }
     void paintContent(juce::Graphics& g);
     void rollFromMidi();
+    void nameGestureSoon();
     void escape();
     void rollThroughDock(const juce::StringArray& words, float amount);
     void compareThroughDock();
@@ -122,6 +130,7 @@ private:
     orvo::kestil::LookAndFeel lookAndFeel;
     orvo::kestil::ui::CachedLayer groundLayer{true};
     Content content{*this};
+    orvo::kestil::ui::FocusRing focusRing{content};
     orvo::kestil::ui::Learnable<juce::TextButton> previousKey{"<"};
     orvo::kestil::ui::Learnable<juce::TextButton> nextKey{">"};
     juce::TextButton presetKey;

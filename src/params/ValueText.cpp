@@ -3,13 +3,43 @@
 #include "params/CharacterCurves.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace orvo::kestil
 {
 
 namespace
 {
+/** The number a typed text starts with, 0 when it starts with none. Read with std::from_chars:
+    JUCE's reader overflows an int on a long exponent ("1e30000000000") and strtod follows the
+    host's locale. Too large reads as infinite, too small as 0. */
+double leadingNumber(const juce::String& text)
+{
+    const auto utf8 = text.trimStart().toStdString();
+    const char* at = utf8.data();
+    const char* const end = at + utf8.size();
+    bool negative = false;
+    if (at != end && (*at == '+' || *at == '-'))
+        negative = *at++ == '-';
+    if (at != end && (*at == '+' || *at == '-'))
+        return 0.0; // one sign only
+    double v = 0.0;
+    const auto [stop, error] = std::from_chars(at, end, v);
+    if (error == std::errc::result_out_of_range)
+    {
+        const auto exponent = std::find_if(at, stop, [](char c) { return c == 'e' || c == 'E'; });
+        const bool tiny = exponent != stop && exponent + 1 != stop && exponent[1] == '-';
+        v = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    else if (error != std::errc())
+    {
+        return 0.0;
+    }
+    return negative ? -v : v;
+}
+
 // Exactly d decimals, rounded from the value's exact binary expansion (so 3.25 gives 3.2).
 juce::String fixed(double v, int decimals)
 {
@@ -149,7 +179,7 @@ juce::String valueToText(const ParamSpec& row, float value)
 float textToValue(const ParamSpec& row, const juce::String& text)
 {
     const auto t = text.trim().toLowerCase();
-    double v = t.getDoubleValue();
+    double v = leadingNumber(t);
 
     if (row.unit == "Hz")
     {

@@ -139,6 +139,7 @@ TEST(SnapshotTool, BadArgumentsSayOneLineExitTwoAndWriteNothing)
         {"--out", out, "--undo", "1.5"},
         {"--out", out, "--play", "-1"},
         {"--out", out, "--settle", "0.5"},
+        {"--out", out, "--tabs", "2.5"},
         {"--out", out, "--state", folder.getChildFile("missing.bin").getFullPathName()},
         {"--out", out, "--bounds"},
         {"--out", out, "--frobnicate"},

@@ -39,11 +39,12 @@ juce::String getSnapshotUsage()
            "                       [--skin SPACE|ORVO] [--scale S] [--preset NAME|INDEX] [--state FILE]\n"
            "                       [--set ID=VALUE]... [--change ID=VALUE]... [--undo N]\n"
            "                       [--open random|reset|history]... [--play SECONDS] [--settle MS]\n"
-           "                       [--bounds FILE.tsv]\n"
+           "                       [--bounds FILE.tsv] [--tabs N]\n"
            "Writes the window as a PNG at 1000 S x 640 S pixels (S from 0.7 to 1.75).\n"
            "--change makes one named undo step each, as a knob turn would; --undo then undoes N of them.\n"
            "--bounds writes one row per component, depth first: path, x, y, width, height (surface\n"
-           "coordinates), visible, style, midiTarget, orvoParam, tooltip (first 80 characters).\n";
+           "coordinates), visible, style, midiTarget, orvoParam, tooltip (first 80 characters).\n"
+           "--tabs presses Tab N times (0 to 400) before the picture: the focus ring shows where it stops.\n";
 }
 
 bool parseSnapshotOptions(const juce::StringArray& args, SnapshotOptions& options, juce::String& error)
@@ -59,9 +60,9 @@ bool parseSnapshotOptions(const juce::StringArray& args, SnapshotOptions& option
             options.help = true;
             return true;
         }
-        static const juce::StringArray withValue{"--out",    "--page",   "--line",   "--skin", "--scale",
-                                                 "--preset", "--state",  "--set",    "--open", "--play",
-                                                 "--settle", "--bounds", "--change", "--undo"};
+        static const juce::StringArray withValue{"--out",    "--page",   "--line", "--skin",   "--scale",
+                                                 "--preset", "--state",  "--set",  "--open",   "--play",
+                                                 "--settle", "--bounds", "--tabs", "--change", "--undo"};
         if (!withValue.contains(arg))
         {
             error = "unknown argument \"" + arg + "\" (see --help)";
@@ -181,6 +182,15 @@ bool parseSnapshotOptions(const juce::StringArray& args, SnapshotOptions& option
                 return false;
             }
             options.settleMs = (int)number;
+        }
+        else if (arg == "--tabs")
+        {
+            if (!parseNumber(value, number) || number < 0.0 || number > 400.0 || number != std::floor(number))
+            {
+                error = "--tabs: \"" + value + "\" is not a whole number from 0 to 400";
+                return false;
+            }
+            options.tabs = (int)number;
         }
     }
     if (options.outPath.isEmpty())

@@ -25,6 +25,7 @@ struct SnapshotOptions
     double playSeconds = 0.0;
     int settleMs = 500;
     juce::String boundsPath;
+    int tabs = 0; // Tab presses into the window before the picture (the keyboard focus ring)
 };
 
 /** Reads the arguments after the program name; false with a one-line `error` on anything wrong. */

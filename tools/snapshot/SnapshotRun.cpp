@@ -214,6 +214,13 @@ int runSnapshot(const SnapshotOptions& options, juce::String& error)
         else if (panel == "history" && !editor->isHistoryOpen())
             editor->toggleHistory();
     }
+    if (options.tabs > 0)
+    {
+        juce::Component::unfocusAllComponents();
+        if (auto* peer = editor->getPeer())
+            for (int i = 0; i < options.tabs; ++i)
+                peer->handleKeyPress(juce::KeyPress(juce::KeyPress::tabKey));
+    }
     pumpMessages(options.settleMs);
 
     const auto image = capture(*editor);

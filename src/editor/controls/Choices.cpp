@@ -1,5 +1,6 @@
 #include "editor/controls/Choices.h"
 
+#include "editor/controls/Accessibility.h"
 #include "params/HelpTexts.h"
 #include "processor/OrvoKestilProcessor.h"
 
@@ -13,12 +14,19 @@ ChoiceControl::ChoiceControl(OrvoKestilProcessor& processor, int i)
 {
     bindParam(*this, index);
     setTooltip(getHelp(index));
+    setWantsKeyboardFocus(true);
     attachment = std::make_unique<juce::ParameterAttachment>(
         *processor.params[(size_t)index],
         [this](float value)
         {
-            current = (int)std::lrint(value);
+            const int next = (int)std::lrint(value);
+            const bool changed = next != current;
+            current = next;
             repaint();
+            // Screen readers hear a new choice as they hear a slider move.
+            if (changed)
+                if (auto* handler = getAccessibilityHandler())
+                    handler->notifyAccessibilityEvent(juce::AccessibilityEvent::valueChanged);
         },
         &processor.undoManager);
     attachment->sendInitialUpdate();
@@ -38,10 +46,73 @@ void ChoiceControl::choose(int choice)
     attachment->setValueAsCompleteGesture((float)choice);
 }
 
+void ChoiceControl::chooseAsGesture(int choice)
+{
+    runAsGesture(*this, [this, choice] { choose(choice); });
+}
+
+bool ChoiceControl::keyPressed(const juce::KeyPress& key)
+{
+    bool fine = false;
+    const int direction = arrowStep(key, fine);
+    if (direction == 0 || !isEnabled())
+        return false;
+    const int next = juce::jlimit(0, juce::jmax(0, names.size() - 1), current + direction);
+    if (next != current)
+        chooseAsGesture(next);
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ChoiceControl::createAccessibilityHandler()
+{
+    ParamAccess access;
+    access.index = index;
+    access.text = [this] { return choiceText(current); };
+    access.get = [this] { return (double)current; };
+    access.set = [this](double v) { chooseAsGesture((int)std::lrint(v)); };
+    access.fromText = [this](const juce::String& text)
+    {
+        for (int i = 0; i < names.size(); ++i)
+            if (choiceText(i).equalsIgnoreCase(text.trim()) || names[i].equalsIgnoreCase(text.trim()))
+                return (double)i;
+        return (double)current;
+    };
+    access.maximum = (double)juce::jmax(1, names.size() - 1);
+    access.interval = 1.0;
+    juce::AccessibilityActions actions;
+    if (auto* chip = dynamic_cast<Chip*>(this))
+    {
+        juce::Component::SafePointer<Chip> safe(chip);
+        const auto open = [safe]
+        {
+            if (safe != nullptr)
+                safe->showMenu();
+        };
+        actions.addAction(juce::AccessibilityActionType::press, open)
+            .addAction(juce::AccessibilityActionType::showMenu, open);
+    }
+    return makeParamHandler(*this, juce::AccessibilityRole::comboBox, std::move(access), std::move(actions));
+}
+
 void Chip::mouseDown(const juce::MouseEvent& e)
 {
     if (isPopupClick(e))
         return;
+    showMenu();
+}
+
+bool Chip::keyPressed(const juce::KeyPress& key)
+{
+    if (isReturn(key) && isEnabled())
+    {
+        showMenu();
+        return true;
+    }
+    return ChoiceControl::keyPressed(key);
+}
+
+void Chip::showMenu()
+{
     juce::PopupMenu menu;
     for (int i = 0; i < names.size(); ++i)
         menu.addItem(i + 1, choiceText(i), true, i == current);
@@ -49,8 +120,9 @@ void Chip::mouseDown(const juce::MouseEvent& e)
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this).withMinimumWidth(getWidth()),
                        [safe](int result)
                        {
+                           // Picked long after the click: the window names the step around the choice itself.
                            if (safe != nullptr && result >= 1)
-                               safe->choose(result - 1);
+                               safe->chooseAsGesture(result - 1);
                        });
 }
 

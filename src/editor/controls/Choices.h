@@ -28,6 +28,12 @@ public:
     juce::String choiceText(int choice) const;
     /** Sets the parameter to a choice as one complete gesture (its own undo step). */
     void choose(int choice);
+    /** The same, inside one window gesture, so that the step is named as a mouse gesture names it. */
+    void chooseAsGesture(int choice);
+
+    /** Arrows step to the neighbouring choice (the ends stay put). */
+    bool keyPressed(const juce::KeyPress&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 protected:
     const int index;
@@ -44,6 +50,9 @@ class Chip : public ChoiceControl
 public:
     using ChoiceControl::ChoiceControl;
     void mouseDown(const juce::MouseEvent&) override;
+    /** RETURN opens the menu, as a click does. */
+    bool keyPressed(const juce::KeyPress&) override;
+    void showMenu();
     void mouseEnter(const juce::MouseEvent&) override { repaint(); }
     void mouseExit(const juce::MouseEvent&) override { repaint(); }
     void paint(juce::Graphics&) override;

@@ -1,5 +1,6 @@
 #include "editor/controls/IconKey.h"
 
+#include "editor/controls/Toggles.h"
 #include "editor/look/Icons.h"
 #include "processor/OrvoKestilProcessor.h"
 #include "processor/WindowSurface.h"
@@ -51,6 +52,21 @@ void HushKey::clicked()
     else
         setHush(1.0f);
     setToggleState(!getToggleState(), juce::dontSendNotification);
+}
+
+} // namespace orvo::kestil::ui
+
+namespace orvo::kestil::ui
+{
+
+bool HushKey::keyPressed(const juce::KeyPress& key)
+{
+    return flipFromKey(*this, key, [this] { clicked(); });
+}
+
+std::unique_ptr<juce::AccessibilityHandler> HushKey::createAccessibilityHandler()
+{
+    return makeSwitchHandler(*this, processor, pid::hush, [this] { clicked(); });
 }
 
 } // namespace orvo::kestil::ui

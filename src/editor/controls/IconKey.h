@@ -26,6 +26,8 @@ public:
     HushKey(OrvoKestilProcessor& processor, const juce::String& nameAndTip);
     using Learnable<IconKey>::clicked;
     void clicked() override;
+    bool keyPressed(const juce::KeyPress&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     OrvoKestilProcessor& processor;

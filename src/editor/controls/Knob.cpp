@@ -1,5 +1,6 @@
 #include "editor/controls/Knob.h"
 
+#include "editor/controls/Accessibility.h"
 #include "params/HelpTexts.h"
 #include "processor/OrvoKestilProcessor.h"
 
@@ -23,6 +24,8 @@ Knob::Knob(OrvoKestilProcessor& p, int i, const juce::String& l, bool isBig)
     bindParam(*this, index);
     setTooltip(getHelp(index));
     slider.setTooltip(getHelp(index));
+    slider.setParamIndex(index);
+    slider.valueText = [this] { return valueText(); };
 
     slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
@@ -67,18 +70,21 @@ juce::String Knob::currentText() const
 {
     if (processor.midiMap != nullptr && processor.midiMap->learnTarget.load() == index)
         return "MOVE A CONTROL";
-    if (slider.isMouseOverOrDragging())
-    {
-        if (valueFunction)
-            return valueFunction();
-        auto* param = processor.params[(size_t)index];
-        auto text = param->getCurrentValueAsText();
-        const auto& row = getParamSpec(index);
-        if (row.kind == ParamKind::Int && row.unit.isNotEmpty())
-            text << " " << row.unit;
-        return text;
-    }
+    if (slider.isMouseOverOrDragging() || showsKeyFocus(slider))
+        return valueText();
     return shownLabel;
+}
+
+juce::String Knob::valueText() const
+{
+    if (valueFunction)
+        return valueFunction();
+    auto* param = processor.params[(size_t)index];
+    auto text = param->getCurrentValueAsText();
+    const auto& row = getParamSpec(index);
+    if (row.kind == ParamKind::Int && row.unit.isNotEmpty())
+        text << " " << row.unit;
+    return text;
 }
 
 void Knob::resized()
@@ -92,7 +98,7 @@ void Knob::paint(juce::Graphics& g)
 {
     const auto& p = palette();
     const bool learning = processor.midiMap != nullptr && processor.midiMap->learnTarget.load() == index;
-    const bool hovered = slider.isMouseOverOrDragging();
+    const bool hovered = slider.isMouseOverOrDragging() || showsKeyFocus(slider);
     juce::Colour colour = learning ? p[9] : hovered ? p[8] : big ? p[8].withAlpha((juce::uint8)0xD9) : p[7];
     g.setColour(colour);
     g.setFont(font(big ? 15.5f : 12.5f));

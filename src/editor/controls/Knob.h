@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/controls/Learnable.h"
+#include "editor/controls/KeySlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -30,13 +30,21 @@ public:
     void refresh();
     /** The text the knob shows now. */
     juce::String currentText() const;
+    /** The text it shows for its value: the value function's, or the parameter's value text (with the
+        unit for whole-number parameters). Assistive tools read the same. */
+    juce::String valueText() const;
 
-    Learnable<juce::Slider> slider;
+    KeySlider slider;
 
     void resized() override;
     void paint(juce::Graphics&) override;
     void mouseEnter(const juce::MouseEvent&) override { repaint(); }
     void mouseExit(const juce::MouseEvent&) override { repaint(); }
+    // The slider inside is what assistive tools see; the knob around it only holds the label.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return createIgnoredAccessibilityHandler(*this);
+    }
 
 private:
     void sliderValueChanged(juce::Slider*) override { repaint(); }

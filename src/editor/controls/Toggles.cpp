@@ -1,14 +1,49 @@
 #include "editor/controls/Toggles.h"
 
+#include "editor/controls/Accessibility.h"
 #include "params/HelpTexts.h"
 #include "processor/OrvoKestilProcessor.h"
 
 namespace orvo::kestil::ui
 {
 
-Light::Light(OrvoKestilProcessor& processor, int index) : Learnable<juce::Button>("on")
+bool flipFromKey(juce::Button& button, const juce::KeyPress& key, const std::function<void()>& flip)
 {
-    index = juce::jlimit(0, kNumParams - 1, index);
+    if (!isReturn(key) || !button.isEnabled())
+        return false;
+    runAsGesture(button, flip);
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler>
+makeSwitchHandler(juce::Button& button, OrvoKestilProcessor& processor, int index, std::function<void()> flip)
+{
+    ParamAccess access;
+    access.index = index;
+    access.text = [&processor, index] { return processor.params[(size_t)index]->getCurrentValueAsText(); };
+    juce::Component::SafePointer<juce::Button> safe(&button);
+    const auto press = [safe, flip]
+    {
+        if (safe != nullptr && safe->isEnabled())
+            runAsGesture(*safe, flip);
+    };
+    return makeParamHandler(button, juce::AccessibilityRole::toggleButton, std::move(access),
+                            juce::AccessibilityActions()
+                                .addAction(juce::AccessibilityActionType::press, press)
+                                .addAction(juce::AccessibilityActionType::toggle, press));
+}
+
+namespace
+{
+void flipToggle(juce::Button& button)
+{
+    button.setToggleState(!button.getToggleState(), juce::sendNotificationSync);
+}
+} // namespace
+
+Light::Light(OrvoKestilProcessor& p, int i)
+    : Learnable<juce::Button>("on"), processor(p), index(juce::jlimit(0, kNumParams - 1, i))
+{
     bindParam(*this, index);
     setTooltip(getHelp(index));
     setClickingTogglesState(true);
@@ -17,6 +52,16 @@ Light::Light(OrvoKestilProcessor& processor, int index) : Learnable<juce::Button
 }
 
 Light::~Light() = default;
+
+bool Light::keyPressed(const juce::KeyPress& key)
+{
+    return flipFromKey(*this, key, [this] { flipToggle(*this); });
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Light::createAccessibilityHandler()
+{
+    return makeSwitchHandler(*this, processor, index, [this] { flipToggle(*this); });
+}
 
 void Light::paintButton(juce::Graphics& g, bool highlighted, bool)
 {
@@ -37,10 +82,9 @@ void Light::paintButton(juce::Graphics& g, bool highlighted, bool)
     g.drawRoundedRectangle(square, 2.0f, 1.0f);
 }
 
-Pill::Pill(OrvoKestilProcessor& processor, int index, const juce::String& buttonText)
-    : Learnable<juce::TextButton>(buttonText)
+Pill::Pill(OrvoKestilProcessor& p, int i, const juce::String& buttonText)
+    : Learnable<juce::TextButton>(buttonText), processor(p), index(juce::jlimit(0, kNumParams - 1, i))
 {
-    index = juce::jlimit(0, kNumParams - 1, index);
     bindParam(*this, index);
     getProperties().set("style", "pill");
     setTooltip(getHelp(index));
@@ -50,5 +94,15 @@ Pill::Pill(OrvoKestilProcessor& processor, int index, const juce::String& button
 }
 
 Pill::~Pill() = default;
+
+bool Pill::keyPressed(const juce::KeyPress& key)
+{
+    return flipFromKey(*this, key, [this] { flipToggle(*this); });
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Pill::createAccessibilityHandler()
+{
+    return makeSwitchHandler(*this, processor, index, [this] { flipToggle(*this); });
+}
 
 } // namespace orvo::kestil::ui

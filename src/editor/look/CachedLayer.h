@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/look/ImagePieces.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace orvo::kestil::ui
@@ -15,9 +17,11 @@ public:
     explicit CachedLayer(bool opaque = false) : format(opaque ? juce::Image::RGB : juce::Image::ARGB) {}
 
     /** Draws the layer over (0, 0, w, h) at `opacity`, first painting it with `draw(g)` (in the same
-        coordinates) when the size, the screen's scale or `key` changed. */
+        coordinates) when the size, the screen's scale or `key` changed. Given `pieces` (which may
+        change only with the size), only they are drawn: where the rest is hidden or empty. */
     template <typename Draw>
-    void paint(juce::Graphics& g, int w, int h, int key, Draw&& draw, float opacity = 1.0f)
+    void paint(juce::Graphics& g, int w, int h, int key, Draw&& draw, float opacity = 1.0f,
+               const juce::RectangleList<int>* pieces = nullptr)
     {
         if (w <= 0 || h <= 0)
             return;
@@ -31,17 +35,26 @@ public:
             ig.addTransform(juce::AffineTransform::scale((float)pw / (float)w, (float)ph / (float)h));
             draw(ig);
             drawnKey = key;
+            cutPieces = {};
         }
         juce::Graphics::ScopedSaveState saved(g);
         // One image pixel per screen pixel: the renderer copies instead of resampling.
         g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
         g.setOpacity(opacity);
+        if (pieces != nullptr)
+        {
+            if (cutPieces.isEmpty())
+                cutPieces.cut(image, (float)pw / (float)w, *pieces);
+            cutPieces.draw(g, {});
+            return;
+        }
         g.drawImageTransformed(image,
                                juce::AffineTransform::scale((float)w / (float)pw, (float)h / (float)ph));
     }
 
 private:
     juce::Image image;
+    ImagePieces cutPieces;
     juce::Image::PixelFormat format;
     int drawnKey = -1;
 };

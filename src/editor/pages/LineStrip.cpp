@@ -1,5 +1,6 @@
 #include "editor/pages/LineStrip.h"
 
+#include "editor/controls/Accessibility.h"
 #include "params/HelpTexts.h"
 #include "editor/pages/PageParts.h"
 #include "engine/RatioSets.h"
@@ -16,6 +17,9 @@ LineStrip::LineStrip(OrvoKestilProcessor& p, int l, std::function<void(int)> ope
     setTooltip("LINE " + lineLetter(line) +
                ": click to open it on the LINE page. The lamp turns it on or off (every setting stays).");
     addAndMakeVisible(lamp);
+    setWantsKeyboardFocus(true);
+    setTitle("LINE " + lineLetter(line));
+    setHelpText(getTooltip());
 }
 
 void LineStrip::resized()
@@ -27,6 +31,27 @@ void LineStrip::mouseDown(const juce::MouseEvent& e)
 {
     if (!isPopupClick(e) && openLine)
         openLine(line);
+}
+
+bool LineStrip::keyPressed(const juce::KeyPress& key)
+{
+    if (!isReturn(key) || !openLine)
+        return false;
+    openLine(line);
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> LineStrip::createAccessibilityHandler()
+{
+    juce::Component::SafePointer<LineStrip> safe(this);
+    return std::make_unique<juce::AccessibilityHandler>(
+        *this, juce::AccessibilityRole::button,
+        juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press,
+                                               [safe]
+                                               {
+                                                   if (safe != nullptr && safe->openLine)
+                                                       safe->openLine(safe->line);
+                                               }));
 }
 
 void LineStrip::paint(juce::Graphics& g)

@@ -62,6 +62,7 @@ MotionPage::Slot::Slot(OrvoKestilProcessor& p, int k)
     amount.setDoubleClickReturnValue(true, 0.0);
     amount.setTooltip(getHelp(index));
     bindParam(amount, index);
+    amount.setParamIndex(index);
 }
 
 MotionPage::MotionPage(OrvoKestilProcessor& p) : processor(p)

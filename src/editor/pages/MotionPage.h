@@ -28,7 +28,7 @@ public:
     {
         Slot(OrvoKestilProcessor& processor, int slot);
         Chip source, target;
-        Learnable<juce::Slider> amount;
+        KeySlider amount;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     };
 

@@ -25,6 +25,42 @@ PoolRgb fractions(juce::Colour c)
     return {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue()};
 }
 
+/** The band between two circles around (cx, cy) as rows of rectangles `rowHeight` high, each
+    taking the outer circle's widest extent in its rows and leaving out only what lies wholly inside
+    the inner one: the band keeps every pixel it touches, and a little more. An inner radius of 0
+    gives the disc. Pictures are drawn piece by piece through these: only what shows is copied. */
+juce::RectangleList<int> band(float cx, float cy, float inner, float outer, int rowHeight)
+{
+    juce::RectangleList<int> rows;
+    const int top = (int)std::floor(cy - outer), bottom = (int)std::ceil(cy + outer);
+    for (int y = top; y < bottom; y += rowHeight)
+    {
+        const int h = std::min(rowHeight, bottom - y);
+        const float above = cy - (float)y, below = (float)(y + h) - cy;
+        const float nearest = std::max(0.0f, std::max(-above, -below));
+        const float farthest = std::max(std::abs(above), std::abs(below));
+        if (nearest >= outer)
+            continue;
+        const float reach = std::sqrt(outer * outer - nearest * nearest);
+        const int left = (int)std::floor(cx - reach), right = (int)std::ceil(cx + reach);
+        int holeLeft = right, holeRight = right;
+        if (farthest < inner)
+        {
+            const float hole = std::sqrt(inner * inner - farthest * farthest);
+            holeLeft = (int)std::ceil(cx - hole);
+            holeRight = (int)std::floor(cx + hole);
+        }
+        if (holeRight <= holeLeft)
+        {
+            rows.addWithoutMerging({left, y, right - left, h});
+            continue;
+        }
+        rows.addWithoutMerging({left, y, holeLeft - left, h});
+        rows.addWithoutMerging({holeRight, y, right - holeRight, h});
+    }
+    return rows;
+}
+
 /** The point at distance r from (cx, cy), at an angle in degrees clockwise from twelve o'clock. */
 juce::Point<float> onDial(float cx, float cy, float r, float degrees)
 {
@@ -114,13 +150,7 @@ void Pool::advance()
     sim->step(lastInput);
     sim->render(lastInput);
     everStepped = true;
-
-    juce::Image::BitmapData bits(picture, juce::Image::BitmapData::writeOnly);
-    // JUCE keeps ARGB images premultiplied, one 32-bit word per pixel in native order: the
-    // simulation's layout, so rows copy straight across.
-    for (int r = 0; r < PoolSim::size; ++r)
-        std::memcpy(bits.getLinePointer(r), sim->image() + r * PoolSim::size,
-                    sizeof(uint32_t) * PoolSim::size);
+    waterStale = true;
 }
 
 void Pool::timerCallback()
@@ -159,9 +189,21 @@ void Pool::paint(juce::Graphics& g)
     const float slowGlow = 0.5f + 0.5f * std::sin(sim->slowPhase());
 
     const int skinKey = (int)currentSkin();
+    if (clips.width != getWidth() || clips.height != getHeight())
+    {
+        // Only the bands that show are copied: the halo past the basin's lit edge, the water, and
+        // the basin from a little inside the rim (where the water's pieces end) outwards.
+        clips.width = getWidth();
+        clips.height = getHeight();
+        clips.halo = band(cx, cy, B + 7.0f, B + 17.0f, 8);
+        clips.basin = band(cx, cy, B - 2.0f, B + 10.0f, 8);
+        clips.water = band(cx, cy, 0.0f, B, 8);
+        waterPieces = {};
+    }
 
     // Halo: the accent breathing just outside the rim with the output level. Drawn once at full
-    // strength and laid down at the breathing opacity, which scales the gradient's alpha alike.
+    // strength and laid down at the breathing opacity, which scales the gradient's alpha alike. Only
+    // the ring past the basin's lit edge shows.
     {
         const float outer = B + 16.0f;
         const float alpha = juce::jlimit(0.0f, 1.0f, 0.1f * level + 0.04f + 0.05f * slowGlow);
@@ -175,30 +217,40 @@ void Pool::paint(juce::Graphics& g)
                 lg.setGradientFill(halo);
                 lg.fillEllipse(cx - outer, cy - outer, 2.0f * outer, 2.0f * outer);
             },
-            alpha);
+            alpha, &clips.halo);
     }
 
-    // Basin: a lit edge from the top-left, the well inside it.
+    // The water first, in pieces that reach a little past the rim; the basin then covers that edge.
     const juce::Rectangle<float> square(cx - B, cy - B, D, D);
-    basinLayer.paint(g, getWidth(), getHeight(), skinKey,
-                     [&](juce::Graphics& lg)
-                     {
-                         juce::ColourGradient basin(pal[5].brighter(0.35f), square.getX(), square.getY(),
-                                                    pal[3], square.getRight(), square.getBottom(), false);
-                         lg.setGradientFill(basin);
-                         lg.fillEllipse(square.expanded(8.0f));
-                         lg.setColour(pal[3]);
-                         lg.fillEllipse(square.expanded(2.0f));
-                     });
+    paintWater(g, square);
 
-    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
-    g.drawImage(picture, square, juce::RectanglePlacement::stretchToFit);
+    // Basin: a lit edge from the top-left around the well, open over the water.
+    basinLayer.paint(
+        g, getWidth(), getHeight(), skinKey,
+        [&](juce::Graphics& lg)
+        {
+            juce::Path well;
+            well.addEllipse(square.expanded(8.0f));
+            well.addEllipse(square);
+            well.setUsingNonZeroWinding(false);
+            lg.setGradientFill(juce::ColourGradient(pal[5].brighter(0.35f), square.getX(), square.getY(),
+                                                    pal[3], square.getRight(), square.getBottom(), false));
+            lg.fillPath(well);
+            juce::Path edge;
+            edge.addEllipse(square.expanded(2.0f));
+            edge.addEllipse(square);
+            edge.setUsingNonZeroWinding(false);
+            lg.setColour(pal[3]);
+            lg.fillPath(edge);
+        },
+        1.0f, &clips.basin);
 
     g.setColour(pal[9].withAlpha(0.08f + 0.16f * level));
     g.drawEllipse(square.reduced(0.5f), 1.0f);
 
     // Strike rings spread from where each strike landed, fading as they go.
     {
+        // A round path here: shapes drawn inside a clip of many rectangles cost far more.
         juce::Graphics::ScopedSaveState clip(g);
         juce::Path inside;
         inside.addEllipse(square);
@@ -238,6 +290,32 @@ void Pool::paint(juce::Graphics& g)
 
     paintRimLetters(g, d, lastInput);
     paintCaption(g);
+}
+
+void Pool::paintWater(juce::Graphics& g, const juce::Rectangle<float>& square)
+{
+    // Scaled to the screen's own pixels and drawn one to one, the picture is copied, not resampled.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int n = juce::jmax(1, juce::roundToInt(square.getWidth() * scale));
+    if (waterStale || water.image().getWidth() != n || shownWell != palette()[3])
+    {
+        const bool resized = water.image().getWidth() != n;
+        shownWell = palette()[3];
+        water.update(sim->image(), PoolSim::size, shownWell, n, true);
+        waterStale = false;
+        if (resized)
+            waterPieces = {};
+    }
+    if (waterPieces.isEmpty())
+    {
+        // The pieces are in the disc's own units, the square's corner at (0, 0).
+        juce::RectangleList<int> local(clips.water);
+        local.offsetAll(-juce::roundToInt(square.getX()), -juce::roundToInt(square.getY()));
+        waterPieces.cut(water.image(), (float)n / square.getWidth(), local);
+    }
+    juce::Graphics::ScopedSaveState saved(g);
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+    waterPieces.draw(g, {(float)juce::roundToInt(square.getX()), (float)juce::roundToInt(square.getY())});
 }
 
 void Pool::paintRimLetters(juce::Graphics& g, const PoolDisc& d, const PoolInput& in)

@@ -3,6 +3,7 @@
 #include "editor/look/CachedLayer.h"
 #include "editor/pool/PoolDisc.h"
 #include "editor/pool/PoolSim.h"
+#include "editor/pool/WaterPicture.h"
 #include "processor/WindowSurface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,6 +45,7 @@ private:
     void matchSkin();
     void beginStir();
     void endStir();
+    void paintWater(juce::Graphics& g, const juce::Rectangle<float>& square);
     void paintRimLetters(juce::Graphics& g, const PoolDisc& d, const PoolInput& in);
     void paintCaption(juce::Graphics& g);
 
@@ -51,7 +53,15 @@ private:
     WindowSurface surface;
     WindowSurface::Readings readings;
     std::unique_ptr<PoolSim> sim;
-    juce::Image picture{juce::Image::ARGB, PoolSim::size, PoolSim::size, true};
+    WaterPicture water;
+    ImagePieces waterPieces; // share the picture's pixels, so they follow its updates
+    bool waterStale = true;  // the simulation moved since the picture was scaled
+    juce::Colour shownWell;
+    struct Clips
+    {
+        int width = -1, height = -1;
+        juce::RectangleList<int> halo, basin, water;
+    } clips;
     PoolInput lastInput;
     CachedLayer haloLayer, basinLayer;
     int shownSkin = -1;
