@@ -677,3 +677,36 @@ TEST_F(EditorTest, TheOpenHistoryFollowsTheUndoManagerOnItsTimer)
     EXPECT_EQ(ed.getStatusText(), "UNDO  |  BACK 2 STEPS");
     EXPECT_NEAR(value(pid::spread), 0.01f, 1e-6f);
 }
+
+// From the keyboard: the dock opens with the focus, Tab walks into its chips in reading order, and
+// RETURN on a focused chip ticks it rather than rolling; back on the dock RETURN rolls again.
+TEST_F(EditorTest, TabWalksIntoTheOpenDockAndReturnOnAChipTicksIt)
+{
+    auto& ed = openEditor();
+    ed.toggleRandomDock();
+    auto& dock = *ed.getRandomDock();
+    ASSERT_TRUE(dock.hasKeyboardFocus(false));
+    auto* peer = ed.getPeer();
+    const juce::KeyPress tab(juce::KeyPress::tabKey), enter(juce::KeyPress::returnKey);
+
+    const char* walk[] = {"FIELD", "LINES", "SHAPE"};
+    for (const auto* name : walk)
+    {
+        peer->handleKeyPress(tab);
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->getName(), name);
+    }
+
+    const int steps = undoSteps();
+    peer->handleKeyPress(enter);
+    pump(30);
+    EXPECT_EQ(dock.getTicked(), juce::StringArray({"FIELD", "LINES", "FILTER"}));
+    EXPECT_EQ(undoSteps(), steps);
+
+    dock.grabKeyboardFocus();
+    peer->handleKeyPress(enter);
+    flush();
+    EXPECT_EQ(undoSteps(), steps + 1);
+    EXPECT_EQ(labelNow(*processor), "RANDOM  FIELD + LINES + FILTER");
+}
