@@ -143,7 +143,7 @@ int run(const juce::StringArray& args)
         juce::String description;
         const auto rolled = randomizeParts(processor->getCurrentValues(),
                                            {"FIELD", "LINES", "SHAPE", "FILTER"}, 0.6f, rolls, description);
-        processor->applyRandom(rolled, OrvoKestilProcessor::historyLabel("RANDOM  " + description));
+        processor->applyRandom(rolled, description);
     };
     const bool rendered = render::runHost(*processor, options, inputs, hooks, result, error);
 
