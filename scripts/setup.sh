@@ -12,7 +12,7 @@ packages=(
     python3 python3-numpy
     xvfb xauth
     clang libclang-rt-14-dev
-    xdotool
+    xdotool libxtst-dev
 )
 
 missing=()
