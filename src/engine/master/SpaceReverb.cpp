@@ -14,18 +14,25 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 
 /** Reads a circular buffer `delay` samples behind `writeIndex`, between samples. */
-float readBehind(const std::vector<float>& buffer, int writeIndex, float delay) noexcept
+float readBehind(const float* buffer, int size, int writeIndex, float delay) noexcept
 {
-    const int size = (int)buffer.size();
+    // The delay never reaches the buffer's length, so one wrap is enough.
     float pos = (float)writeIndex - delay;
-    while (pos < 0.0f)
+    if (pos < 0.0f)
         pos += (float)size;
     int i0 = (int)pos;
     const float frac = pos - (float)i0;
     if (i0 >= size)
         i0 -= size;
     const int i1 = i0 + 1 >= size ? 0 : i0 + 1;
-    return buffer[(size_t)i0] + (buffer[(size_t)i1] - buffer[(size_t)i0]) * frac;
+    return buffer[i0] + (buffer[i1] - buffer[i0]) * frac;
+}
+
+/** exp(y) for the small exponents of a line's wobble around its settled length (|y| < 0.1): the
+    series to the fourth power is within 1e-8 of std::exp there. */
+inline float expSmall(float y) noexcept
+{
+    return 1.0f + y * (1.0f + y * 0.5f * (1.0f + y * (1.0f / 3.0f) * (1.0f + y * 0.25f)));
 }
 } // namespace
 
@@ -64,6 +71,7 @@ void SpaceReverb::reset() noexcept
     lineDamp.fill(0.0f);
     lfoPhase = 0.0;
     sizeNow = 0.0f;
+    gainScale = -1.0f;
     springIn.fill(0.0f);
     springOut.fill(0.0f);
     springLow = springBand = 0.0f;
@@ -129,14 +137,52 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
     const float* const wetPerSample = p.wetPerSample;
     lastWet = wetPerSample != nullptr ? wetPerSample[numSamples - 1] : p.wetGain;
 
+    // Each line's loss at its settled length changes only with the size and the decay; the wobble
+    // around that length is a small factor on top (expSmall).
+    if (lossPerSample != gainLoss)
+    {
+        gainLoss = lossPerSample;
+        gainScale = -1.0f;
+    }
+
+    // The two LFOs turn as rotating phasors, set afresh from the phase at the start of every block
+    // and whenever the phase wraps (the second one jumps there, as it always has).
+    const double lfoTurn = twoPi * lfoStep;
+    const double turnCos1 = std::cos(lfoTurn);
+    const double turnSin1 = std::sin(lfoTurn);
+    const double turnCos2 = std::cos(1.53 * lfoTurn);
+    const double turnSin2 = std::sin(1.53 * lfoTurn);
+    double sin1 = 0.0, cos1 = 1.0, sin2 = 0.0, cos2 = 1.0;
+    const auto seedLfo = [&]
+    {
+        const double phase = twoPi * lfoPhase;
+        sin1 = std::sin(phase);
+        cos1 = std::cos(phase);
+        sin2 = std::sin(1.53 * phase + 1.1);
+        cos2 = std::cos(1.53 * phase + 1.1);
+    };
+    seedLfo();
+
     std::array<float, 8> lineMsScaled{};
-    std::array<float, 8> cloudDepth{};
+    std::array<float, 8> wobble1{}; // depth of the first LFO on each line's length, in samples
+    std::array<float, 8> wobble2{};
+    std::array<float*, 8> lineData{};
+    std::array<int, 8> lineSize{};
+    std::array<int, 8> lineAt = lineIndex;
     std::array<float, 8> lineMax{};
     for (size_t m = 0; m < 8; ++m)
     {
         lineMsScaled[m] = (float)lineMs[m] * msToSamples;
-        cloudDepth[m] = (0.6f + 0.08f * (float)m) * modDepth;
+        if (kind == kestil::spacetype::cloud)
+            ((m & 1) ? wobble1 : wobble2)[m] = (0.6f + 0.08f * (float)m) * modDepth;
+        lineData[m] = line[m].data();
+        lineSize[m] = (int)line[m].size();
         lineMax[m] = (float)line[m].size() - 4.0f;
+    }
+    if (kind != kestil::spacetype::cloud)
+    {
+        wobble1[0] = modDepth;
+        wobble2[5] = modDepth;
     }
 
     const int shimmerLength = (int)shimmerBuffer.size();
@@ -173,7 +219,7 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
                 q -= std::floor(q);
                 const float delay = (float)((1.0 - q) * grainWidth + 2.0);
                 const float window = 1.0f - std::abs(2.0f * (float)q - 1.0f);
-                z += window * readBehind(shimmerBuffer, shimmerIndex, delay);
+                z += window * readBehind(shimmerBuffer.data(), shimmerLength, shimmerIndex, delay);
             }
             if (++shimmerIndex >= shimmerLength)
                 shimmerIndex = 0;
@@ -204,55 +250,64 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
             e = y;
         }
 
-        const float phase = (float)(twoPi * lfoPhase);
-        const float m1 = std::sin(phase);
-        const float m2 = std::sin(1.53f * phase + 1.1f);
+        const float m1 = (float)sin1;
+        const float m2 = (float)sin2;
         lfoPhase += lfoStep;
         if (lfoPhase >= 1.0)
+        {
             lfoPhase -= 1.0;
+            seedLfo();
+        }
+        else
+        {
+            const double s1 = sin1 * turnCos1 + cos1 * turnSin1;
+            cos1 = cos1 * turnCos1 - sin1 * turnSin1;
+            sin1 = s1;
+            const double s2 = sin2 * turnCos2 + cos2 * turnSin2;
+            cos2 = cos2 * turnCos2 - sin2 * turnSin2;
+            sin2 = s2;
+        }
+
+        if (scale != gainScale && !still)
+        {
+            gainScale = scale;
+            for (size_t m = 0; m < 8; ++m)
+                settledGain[m] = std::exp(lossPerSample * (lineMsScaled[m] * scale));
+        }
 
         std::array<float, 8> o;
         for (size_t m = 0; m < 8; ++m)
         {
-            float length = lineMsScaled[m] * scale;
-            if (kind == kestil::spacetype::cloud)
-                length += cloudDepth[m] * ((m & 1) ? m1 : m2);
-            else if (m == 0)
-                length += modDepth * m1;
-            else if (m == 5)
-                length += modDepth * m2;
+            const float settled = lineMsScaled[m] * scale;
+            // One of the two wobbles is zero for every line (adding 0 leaves the length exact).
+            float length = settled + wobble1[m] * m1 + wobble2[m] * m2;
             length = std::clamp(length, 2.0f, lineMax[m]);
             // A held tail is read at whole samples: reading between samples would low-pass it on
             // every pass, and the "frozen" room would slowly lose its highs and its level.
             if (still)
                 length = std::round(length);
 
-            const float r = readBehind(line[m], lineIndex[m], length);
+            const float r = readBehind(lineData[m], lineSize[m], lineAt[m], length);
             lineDamp[m] += (r - lineDamp[m]) * dampFactor;
-            const float gain = still ? 1.0f : std::exp(lossPerSample * length);
+            const float gain = still ? 1.0f : settledGain[m] * expSmall(lossPerSample * (length - settled));
             o[m] = lineDamp[m] * gain;
         }
 
-        // 8 x 8 Hadamard in three butterfly stages (natural order), then 1/sqrt(8).
-        std::array<float, 8> h = o;
-        for (size_t span = 1; span < 8; span <<= 1)
-            for (size_t base = 0; base < 8; base += span << 1)
-                for (size_t k = base; k < base + span; ++k)
-                {
-                    const float a = h[k];
-                    const float b = h[k + span];
-                    h[k] = a + b;
-                    h[k + span] = a - b;
-                }
+        // 8 x 8 Hadamard in three butterfly stages (natural order), then 1/sqrt(8). Spelt out
+        // in registers: as a loop over a small array it stalls on stores the next stage reads.
+        const float a0 = o[0] + o[1], a1 = o[0] - o[1], a2 = o[2] + o[3], a3 = o[2] - o[3];
+        const float a4 = o[4] + o[5], a5 = o[4] - o[5], a6 = o[6] + o[7], a7 = o[6] - o[7];
+        const float b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
+        const float b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
+        const float h[8] = {b0 + b4, b1 + b5, b2 + b6, b3 + b7, b0 - b4, b1 - b5, b2 - b6, b3 - b7};
 
         constexpr float norm = 0.35355338f;
         const float inject = 0.35f * e;
         for (size_t m = 0; m < 8; ++m)
         {
-            auto& buffer = line[m];
-            buffer[(size_t)lineIndex[m]] = norm * h[m] + ((m & 1) ? -inject : inject);
-            if (++lineIndex[m] >= (int)buffer.size())
-                lineIndex[m] = 0;
+            lineData[m][lineAt[m]] = norm * h[m] + ((m & 1) ? -inject : inject);
+            if (++lineAt[m] >= lineSize[m])
+                lineAt[m] = 0;
         }
 
         float left = 0.3f * (o[0] + o[2] + o[4] + o[6]);
@@ -274,6 +329,7 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
         outLeft[i] += left * wet;
         outRight[i] += right * wet;
     }
+    lineIndex = lineAt;
 }
 
 } // namespace orvo

@@ -47,7 +47,7 @@ void SineSource::render(SourceState& state, const SourceBlock& b) noexcept
         {
             const double f = b.frequency[start + i];
             mainPhase[i] = mainVoice.carrierPhase;
-            mainVoice.carrierPhase = wrapPhase(mainVoice.carrierPhase + f * invRate);
+            mainVoice.carrierPhase = advancePhase(mainVoice.carrierPhase, f * invRate);
         }
         if (b.twin)
         {
@@ -55,13 +55,13 @@ void SineSource::render(SourceState& state, const SourceBlock& b) noexcept
             {
                 const double f = b.frequency[start + i];
                 twinPhase[i] = twinVoice.carrierPhase;
-                twinVoice.carrierPhase = wrapPhase(twinVoice.carrierPhase + (f + b.twinOffset) * invRate);
+                twinVoice.carrierPhase = advancePhase(twinVoice.carrierPhase, (f + b.twinOffset) * invRate);
             }
             for (int i = 0; i < n; ++i)
-                twinPhase[i] = warm(sinCycles(twinPhase[i]), warmth, norm);
+                twinPhase[i] = warm(sinWrapped(twinPhase[i]), warmth, norm);
         }
         for (int i = 0; i < n; ++i)
-            mainPhase[i] = warm(sinCycles(mainPhase[i]), warmth, norm);
+            mainPhase[i] = warm(sinWrapped(mainPhase[i]), warmth, norm);
         for (int i = 0; i < n; ++i)
             writeVoices(b, start + i, mainPhase[i], b.twin ? twinPhase[i] : 0.0);
     }

@@ -37,13 +37,11 @@ inline double wrapPhase(double phase) noexcept
     return phase - std::floor(phase);
 }
 
-/** sin(2 pi phase) for any phase. The oscillators call this once per sample per voice, so it is an
-    inline polynomial the compiler can vectorise rather than a call into libm: the phase is folded
-    into a quarter cycle and the odd Taylor series to the 15th power is within 1e-11 of std::sin
-    there, far below what a float sample holds. */
-inline double sinCycles(double phase) noexcept
+/** sin(2 pi x) for x in -0.5 .. 0.5: the argument is folded into a quarter cycle and the odd Taylor
+    series to the 15th power is within 1e-11 of std::sin there, far below what a float sample
+    holds. Inline and branch-free, so the oscillators' sample loops vectorise. */
+inline double sinHalfCycles(double x) noexcept
 {
-    double x = phase - std::floor(phase + 0.5); // -0.5 .. 0.5
     x = x > 0.25 ? 0.5 - x : (x < -0.25 ? -0.5 - x : x);
     const double t = kTwoPi * x; // -pi/2 .. pi/2
     const double t2 = t * t;
@@ -56,6 +54,28 @@ inline double sinCycles(double phase) noexcept
     constexpr double c15 = -1.0 / 1307674368000.0;
     const double p = c13 + t2 * c15;
     return t + t * t2 * (c3 + t2 * (c5 + t2 * (c7 + t2 * (c9 + t2 * (c11 + t2 * p)))));
+}
+
+/** sin(2 pi phase) for a phase in [0, 1). */
+inline double sinWrapped(double phase) noexcept
+{
+    return sinHalfCycles(phase >= 0.5 ? phase - 1.0 : phase);
+}
+
+/** sin(2 pi phase) for any phase. */
+inline double sinCycles(double phase) noexcept
+{
+    return sinHalfCycles(phase - std::floor(phase + 0.5));
+}
+
+/** Advances a phase in [0, 1) by an increment in [0, 1): the same value as wrapPhase(phase + step),
+    without floor's long chain on every sample. */
+inline double advancePhase(double phase, double step) noexcept
+{
+    const double next = phase + step;
+    if (next >= 1.0 && next < 2.0)
+        return next - 1.0;
+    return next >= 0.0 && next < 1.0 ? next : wrapPhase(next);
 }
 
 /** Writes one sample of a voice pair: main left and twin right when split, else both in the
