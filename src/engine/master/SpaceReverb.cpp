@@ -82,6 +82,28 @@ void SpaceReverb::reset() noexcept
     shimmerLowCut = 0.0f;
 }
 
+bool SpaceReverb::holdsOnlyBelow(float level) const noexcept
+{
+    const auto quiet = [level](const auto& values)
+    {
+        for (const float x : values)
+            if (!(std::abs(x) <= level))
+                return false;
+        return true;
+    };
+    if (!quiet(preDelay) || !quiet(lineDamp) || !quiet(springIn) || !quiet(springOut) ||
+        !quiet(shimmerBuffer))
+        return false;
+    for (const auto& d : diffuser)
+        if (!quiet(d.buffer))
+            return false;
+    for (const auto& l : line)
+        if (!quiet(l))
+            return false;
+    return std::abs(springLow) <= level && std::abs(springBand) <= level && std::abs(shimmerFeed) <= level &&
+           std::abs(shimmerLowCut) <= level;
+}
+
 void SpaceReverb::setKind(int kind) noexcept
 {
     kind = clampKind(kind);

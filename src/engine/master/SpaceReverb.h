@@ -78,6 +78,9 @@ public:
 
     double getSampleRate() const noexcept { return sampleRate; }
 
+    /** True when nothing in the room's buffers and filters is above `level` (scans them all). */
+    bool holdsOnlyBelow(float level) const noexcept;
+
 private:
     struct Allpass
     {
