@@ -119,10 +119,11 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
     // silence then costs one look at the buses. The first block with input wakes it and is
     // processed whole, from stages that hold nothing audible, so the sound starts in that block
     // without a step. Stages that can feed themselves (STILL, feedback at 1 or above) never rest.
-    float inputPeak = 0.0f;
+    // An or of comparisons vectorises where a running maximum would not; NaN counts as sound.
+    int loud = 0;
     for (const float* bus : {dry[0], dry[1], echoIn[0], echoIn[1], spaceIn[0], spaceIn[1]})
         for (int i = 0; i < n; ++i)
-            inputPeak = std::max(inputPeak, std::abs(bus[i]));
+            loud |= !(std::abs(bus[i]) <= quietLevel) ? 1 : 0;
     const float echoTarget = isOn(v[pid::echoOn]) ? v[pid::echoMix] : 0.0f;
     const float spaceTarget =
         isOn(v[pid::spaceOn])
@@ -139,7 +140,7 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
     // they would have.
     const RestKey key{echoTarget > 0.0001f, spaceSetup.wetGain > 0.0001f || spaceSetup.still, echoSetup.kind,
                       spaceSetup.kind};
-    const bool quietInput = inputPeak <= quietLevel && !feedsItself;
+    const bool quietInput = loud == 0 && !feedsItself;
     if (resting)
     {
         if (quietInput && key == restKey)
