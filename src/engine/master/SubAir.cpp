@@ -63,7 +63,7 @@ void Sub::processChunk(const ValueSet& values, const ChunkInput& input, float* d
         return;
     }
 
-    const double k = std::pow(target / frequency, 1.0 / n);
+    const double k = target == frequency ? 1.0 : std::pow(target / frequency, 1.0 / n);
     const float step = (float)(1.0 / (0.02 * sampleRate)) * (on ? 1.0f : -1.0f);
     if (!levelPrimed)
     {

@@ -29,12 +29,13 @@ void renderGrain(Grain& g, int from, int to, float* left, float* right) noexcept
     const int n = std::min(to - from, g.length - g.age);
     if (!g.active || n <= 0)
         return;
-    const double toneStep = kTwoPi * g.increment;
-    const double windowStep = kTwoPi / g.length;
-    const double toneCos = std::cos(toneStep), toneSin = std::sin(toneStep);
-    const double winCos = std::cos(windowStep), winSin = std::sin(windowStep);
-    double s = std::sin(kTwoPi * g.phase), c = std::cos(kTwoPi * g.phase);
-    double ws = std::sin(windowStep * g.age), wc = std::cos(windowStep * g.age);
+    // Seeds from the inline sine (a cosine is the sine a quarter cycle on), in cycles.
+    const double windowCycles = 1.0 / g.length;
+    const double toneCos = sinCycles(g.increment + 0.25), toneSin = sinCycles(g.increment);
+    const double winCos = sinCycles(windowCycles + 0.25), winSin = sinCycles(windowCycles);
+    double s = sinCycles(g.phase), c = sinCycles(g.phase + 0.25);
+    const double windowAt = windowCycles * g.age;
+    double ws = sinCycles(windowAt), wc = sinCycles(windowAt + 0.25);
     const double gl = g.gainLeft, gr = g.gainRight;
 
     for (int i = from; i < from + n; ++i)
