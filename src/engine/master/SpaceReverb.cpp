@@ -191,6 +191,8 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
     std::array<float*, 8> lineData{};
     std::array<int, 8> lineSize{};
     std::array<int, 8> lineAt = lineIndex;
+    alignas(16) float damp[8];
+    std::copy(lineDamp.begin(), lineDamp.end(), damp);
     std::array<float, 8> lineMax{};
     for (size_t m = 0; m < 8; ++m)
     {
@@ -297,22 +299,51 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
                 settledGain[m] = std::exp(lossPerSample * (lineMsScaled[m] * scale));
         }
 
-        std::array<float, 8> o;
+        // The eight lines side by side, in passes the compiler can run four lines at a time: the
+        // lengths and read positions, then the reads themselves, then damping and loss.
+        alignas(16) float settled[8];
+        alignas(16) float length[8];
         for (size_t m = 0; m < 8; ++m)
         {
-            const float settled = lineMsScaled[m] * scale;
+            settled[m] = lineMsScaled[m] * scale;
             // One of the two wobbles is zero for every line (adding 0 leaves the length exact).
-            float length = settled + wobble1[m] * m1 + wobble2[m] * m2;
-            length = std::clamp(length, 2.0f, lineMax[m]);
-            // A held tail is read at whole samples: reading between samples would low-pass it on
-            // every pass, and the "frozen" room would slowly lose its highs and its level.
-            if (still)
-                length = std::round(length);
+            length[m] = std::clamp(settled[m] + wobble1[m] * m1 + wobble2[m] * m2, 2.0f, lineMax[m]);
+        }
+        // A held tail is read at whole samples: reading between samples would low-pass it on
+        // every pass, and the "frozen" room would slowly lose its highs and its level.
+        if (still)
+            for (size_t m = 0; m < 8; ++m)
+                length[m] = std::round(length[m]);
 
-            const float r = readBehind(lineData[m], lineSize[m], lineAt[m], length);
-            lineDamp[m] += (r - lineDamp[m]) * dampFactor;
-            const float gain = still ? 1.0f : settledGain[m] * expSmall(lossPerSample * (length - settled));
-            o[m] = lineDamp[m] * gain;
+        alignas(16) float frac[8];
+        alignas(16) int at0[8];
+        alignas(16) int at1[8];
+        for (size_t m = 0; m < 8; ++m)
+        {
+            // The delay never reaches the line's length, so one wrap is enough.
+            float pos = (float)lineAt[m] - length[m];
+            pos = pos < 0.0f ? pos + (float)lineSize[m] : pos;
+            int i0 = (int)pos;
+            frac[m] = pos - (float)i0;
+            i0 = i0 >= lineSize[m] ? i0 - lineSize[m] : i0;
+            at0[m] = i0;
+            at1[m] = i0 + 1 >= lineSize[m] ? 0 : i0 + 1;
+        }
+        alignas(16) float r0[8];
+        alignas(16) float r1[8];
+        for (size_t m = 0; m < 8; ++m)
+        {
+            r0[m] = lineData[m][at0[m]];
+            r1[m] = lineData[m][at1[m]];
+        }
+        alignas(16) float o[8];
+        for (size_t m = 0; m < 8; ++m)
+        {
+            const float r = r0[m] + (r1[m] - r0[m]) * frac[m];
+            damp[m] += (r - damp[m]) * dampFactor;
+            const float gain =
+                still ? 1.0f : settledGain[m] * expSmall(lossPerSample * (length[m] - settled[m]));
+            o[m] = damp[m] * gain;
         }
 
         // 8 x 8 Hadamard in three butterfly stages (natural order), then 1/sqrt(8). Spelt out
@@ -352,6 +383,7 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
         outRight[i] += right * wet;
     }
     lineIndex = lineAt;
+    std::copy(damp, damp + 8, lineDamp.begin());
 }
 
 } // namespace orvo
