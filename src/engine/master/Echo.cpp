@@ -76,7 +76,7 @@ bool Echo::holdsOnlyBelow(float level) const noexcept
     return true;
 }
 
-Echo::Tap Echo::tapAt(double position) const noexcept
+forcedinline Echo::Tap Echo::tapAt(double position) const noexcept
 {
     // Positions lie less than one line behind the write index, so one wrap brings them into the
     // line; the four indices then step across its end at most once each.
@@ -94,7 +94,7 @@ Echo::Tap Echo::tapAt(double position) const noexcept
     return tap;
 }
 
-float Echo::read(const std::vector<float>& line, const Tap& tap) noexcept
+forcedinline float Echo::read(const std::vector<float>& line, const Tap& tap) noexcept
 {
     // Catmull-Rom through the four samples around the position.
     const float t = tap.t;
