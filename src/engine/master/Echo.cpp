@@ -145,6 +145,14 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
     const double wowStep = (kind == echotype::bucket ? 0.9 : 0.55) / rate;
     const double flutterStep = 6.3 / rate;
 
+    // The filters run in locals: as members, every write into the lines (floats too) could change
+    // them, and the compiler would reload them at every sample.
+    float tone[2] = {toneLow[0], toneLow[1]};
+    float dark[2] = {darkLow[0], darkLow[1]};
+    float cut[2] = {lowCut[0], lowCut[1]};
+    float* const left = lineLeft.data();
+    float* const right = lineRight.data();
+
     for (int i = 0; i < numSamples; ++i)
     {
         delay += (target - delay) * glide;
@@ -180,11 +188,11 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
         const float reads[2] = {readL, readR};
         for (int ch = 0; ch < 2; ++ch)
         {
-            float u = toneLow[ch] += (reads[ch] - toneLow[ch]) * a;
+            float u = tone[ch] += (reads[ch] - tone[ch]) * a;
             if (shape.dark)
-                u = darkLow[ch] += (u - darkLow[ch]) * a;
-            lowCut[ch] += (u - lowCut[ch]) * b;
-            const float h = u - lowCut[ch];
+                u = dark[ch] += (u - dark[ch]) * a;
+            cut[ch] += (u - cut[ch]) * b;
+            const float h = u - cut[ch];
             float f = fb * h;
             f = clean ? std::clamp(f, -2.0f, 2.0f) : softCurve(f * k) / k;
             feed[ch] = f;
@@ -193,13 +201,13 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
 
         if (s.pingPong)
         {
-            lineLeft[(size_t)writeIndex] = 0.5f * (sendLeft[i] + sendRight[i]) + feed[1];
-            lineRight[(size_t)writeIndex] = feed[0];
+            left[writeIndex] = 0.5f * (sendLeft[i] + sendRight[i]) + feed[1];
+            right[writeIndex] = feed[0];
         }
         else
         {
-            lineLeft[(size_t)writeIndex] = sendLeft[i] + feed[0];
-            lineRight[(size_t)writeIndex] = sendRight[i] + feed[1];
+            left[writeIndex] = sendLeft[i] + feed[0];
+            right[writeIndex] = sendRight[i] + feed[1];
         }
 
         wowPhase = fraction(wowPhase + wowStep);
@@ -210,6 +218,12 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
         const float m = mixPerSample != nullptr ? mixPerSample[i] : mix;
         outLeft[i] += wet[0] * m;
         outRight[i] += wet[1] * m;
+    }
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        toneLow[ch] = tone[ch];
+        darkLow[ch] = dark[ch];
+        lowCut[ch] = cut[ch];
     }
 }
 

@@ -191,8 +191,14 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
     std::array<float*, 8> lineData{};
     std::array<int, 8> lineSize{};
     std::array<int, 8> lineAt = lineIndex;
+    // State the sample loop keeps in locals: as float members, every write into a line could
+    // change them as far as the compiler knows, and it would reload them at every sample.
     alignas(16) float damp[8];
     std::copy(lineDamp.begin(), lineDamp.end(), damp);
+    alignas(16) float lossGain[8];
+    std::copy(settledGain.begin(), settledGain.end(), lossGain);
+    float size = sizeNow;
+    float lossScale = gainScale;
     std::array<float, 8> lineMax{};
     for (size_t m = 0; m < 8; ++m)
     {
@@ -215,8 +221,8 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
 
     for (int i = 0; i < numSamples; ++i)
     {
-        sizeNow += (sizeTarget - sizeNow) * sizeGlide;
-        const float scale = std::min(2.2f, (float)(sizeNow * shape.sizeRange + shape.sizeBase));
+        size += (sizeTarget - size) * sizeGlide;
+        const float scale = std::min(2.2f, (float)(size * shape.sizeRange + shape.sizeBase));
 
         float x = still ? 0.0f : 0.5f * (sendLeft[i] + sendRight[i]);
         if (!std::isfinite(x)) // one bad sample must not poison the room for good
@@ -292,11 +298,11 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
             sin2 = s2;
         }
 
-        if (scale != gainScale && !still)
+        if (scale != lossScale && !still)
         {
-            gainScale = scale;
+            lossScale = scale;
             for (size_t m = 0; m < 8; ++m)
-                settledGain[m] = std::exp(lossPerSample * (lineMsScaled[m] * scale));
+                lossGain[m] = std::exp(lossPerSample * (lineMsScaled[m] * scale));
         }
 
         // The eight lines side by side, in passes the compiler can run four lines at a time: the
@@ -342,7 +348,7 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
             const float r = r0[m] + (r1[m] - r0[m]) * frac[m];
             damp[m] += (r - damp[m]) * dampFactor;
             const float gain =
-                still ? 1.0f : settledGain[m] * expSmall(lossPerSample * (length[m] - settled[m]));
+                still ? 1.0f : lossGain[m] * expSmall(lossPerSample * (length[m] - settled[m]));
             o[m] = damp[m] * gain;
         }
 
@@ -384,6 +390,9 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
     }
     lineIndex = lineAt;
     std::copy(damp, damp + 8, lineDamp.begin());
+    std::copy(lossGain, lossGain + 8, settledGain.begin());
+    sizeNow = size;
+    gainScale = lossScale;
 }
 
 } // namespace orvo
