@@ -164,3 +164,36 @@ TEST(MasterRest, ASettingThatChangesWhatRunsWakesTheChain)
         EXPECT_FALSE(rig.chain.isResting());
     }
 }
+
+// A tail the output does not let through (the volume at 0) is still a tail: a running stage that
+// holds one keeps the chain awake, so turning the volume up later finds it where it would be.
+TEST(MasterRest, AHiddenTailKeepsTheChainAwake)
+{
+    const std::vector<std::pair<std::string, std::function<void(ValueSet&)>>> tails{
+        {"echo",
+         [](ValueSet& v)
+         {
+             v[pid::echoOn] = 1.0f;
+             v[pid::echoMix] = 0.5f;
+             v[pid::echoFeedback] = 0.95f;
+         }},
+        {"break",
+         [](ValueSet& v)
+         {
+             v[pid::breakOn] = 1.0f;
+             v[pid::breakMix] = 1.0f;
+             v[pid::breakFeedback] = 0.95f;
+             v[pid::breakTime] = 2000.0f;
+         }},
+    };
+    for (const auto& [name, set] : tails)
+    {
+        SCOPED_TRACE(name);
+        MasterRig rig(rate, 480);
+        set(rig.values);
+        rig.values[pid::outLevel] = 0.0f;
+        rig.run(30 * 48000, toneFrom(0));
+        EXPECT_LE(peakOf(rig.outL, rig.outL.size() - 48000, rig.outL.size()), 1.0e-6f);
+        EXPECT_FALSE(rig.chain.isResting());
+    }
+}

@@ -89,7 +89,7 @@ private:
     std::array<BowlPartial, maxPartials> partial{};
     std::array<float, maxPartials> partialHz{};
     float fade = 0.0f;
-    float gain = 0.0f;  // fade x 0.5 at the end of the previous chunk, ramped across the next
+    float gain = 0.0f; // fade x 0.5 at the end of the previous chunk, ramped across the next
     SmoothedGain level; // BOWL LEVEL; jumps only while the bowl is silent
     bool levelPrimed = false;
     float gongGlide = 0.0f;

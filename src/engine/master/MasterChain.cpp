@@ -138,8 +138,9 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
                              (isOn(v[pid::breakOn]) && v[pid::breakFeedback] >= 0.999f);
     // Switching a wet path on or off, or a new kind, wakes the chain: glides and fades then run as
     // they would have.
-    const RestKey key{echoTarget > 0.0001f, spaceSetup.wetGain > 0.0001f || spaceSetup.still, echoSetup.kind,
-                      spaceSetup.kind};
+    const bool breakWanted = isOn(v[pid::breakOn]) && v[pid::breakMix] > 0.0001f;
+    const RestKey key{echoTarget > 0.0001f, spaceSetup.wetGain > 0.0001f || spaceSetup.still, breakWanted,
+                      echoSetup.kind, spaceSetup.kind};
     const bool quietInput = loud == 0 && !feedsItself;
     if (resting)
     {
@@ -243,7 +244,7 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
     {
         auto settings = spaceSetup;
         spaceWet.setTarget(settings.wetGain);
-        const bool running = spaceRunning;
+        const bool running = spaceWet.getCurrent() > 0.0001f || settings.wetGain > 0.0001f || settings.still;
         if (settings.kind != spaceKind &&
             (spaceKind < 0 || !running || (spaceKindFade.isSettled() && spaceKindFade.getTarget() == 0.0f)))
         {
@@ -322,8 +323,12 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
         if ((double)quietSamples >= restAfterSeconds * setup.sampleRate)
         {
             quietSamples = 0;
-            resting = (!(echoRunning || echoWasRunning) || echo.holdsOnlyBelow(quietLevel)) &&
-                      (!spaceRunning || space.holdsOnlyBelow(quietLevel));
+            // A stage at rest keeps what it holds whether the chain rests or not; one that runs must
+            // hold nothing audible, even where the output does not show it (a volume at 0).
+            resting =
+                (!(echoRunning || echoWasRunning) || echo.holdsOnlyBelow(quietLevel)) &&
+                (!spaceRunning || space.holdsOnlyBelow(quietLevel)) &&
+                (!(breakWanted || breakStage.getMix() > 0.0001f) || breakStage.holdsOnlyBelow(quietLevel));
             restKey = key;
         }
     }

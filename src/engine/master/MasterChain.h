@@ -96,12 +96,12 @@ private:
     // Rest: which wet paths were meant to sound, and their kinds, when the chain went to rest.
     struct RestKey
     {
-        bool echoWanted = false, spaceWanted = false;
+        bool echoWanted = false, spaceWanted = false, breakWanted = false;
         int echoKind = -1, spaceKind = -1;
         bool operator==(const RestKey& o) const noexcept
         {
-            return echoWanted == o.echoWanted && spaceWanted == o.spaceWanted && echoKind == o.echoKind &&
-                   spaceKind == o.spaceKind;
+            return echoWanted == o.echoWanted && spaceWanted == o.spaceWanted &&
+                   breakWanted == o.breakWanted && echoKind == o.echoKind && spaceKind == o.spaceKind;
         }
     };
     bool restAllowed = true;
