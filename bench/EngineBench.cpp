@@ -50,11 +50,18 @@ void renderEngine(benchmark::State& state, const ValueSet& values, double warmUp
     }
     state.SetItemsProcessed(state.iterations() * block);
     // Share of one core that real time at 48 kHz takes.
-    state.counters["realtime_x"] = benchmark::Counter((double)block / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["realtime_x"] =
+        benchmark::Counter((double)block / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_EngineDefaults(benchmark::State& state) { renderEngine(state, getDefaultValues()); }
-void BM_EngineStress(benchmark::State& state) { renderEngine(state, stressSound()); }
+void BM_EngineDefaults(benchmark::State& state)
+{
+    renderEngine(state, getDefaultValues());
+}
+void BM_EngineStress(benchmark::State& state)
+{
+    renderEngine(state, stressSound());
+}
 
 /** The default sound with every line off: after its tails have rung out (the master chain rests
     once input and output have stayed below -120 dBFS for 9 s), a block should cost next to nothing. */
