@@ -30,7 +30,7 @@ ValueSet stressSound()
     return values;
 }
 
-void renderEngine(benchmark::State& state, const ValueSet& values)
+void renderEngine(benchmark::State& state, const ValueSet& values, double warmUpSeconds = 2.0)
 {
     const int block = (int)state.range(0);
     KestilEngine engine;
@@ -40,8 +40,8 @@ void renderEngine(benchmark::State& state, const ValueSet& values)
     juce::MidiBuffer midi;
     KestilEngine::Transport transport;
     transport.isPlaying = true;
-    // Let every line, the bowl and the rooms fill up before measuring.
-    for (int i = 0; i < 48000 * 2 / block; ++i)
+    // Let every line, the bowl and the rooms fill up (or, for silence, ring out) before measuring.
+    for (int i = 0; i < (int)(48000.0 * warmUpSeconds) / block; ++i)
         engine.process(buffer, midi, transport);
     for (auto _ : state)
     {
@@ -50,12 +50,30 @@ void renderEngine(benchmark::State& state, const ValueSet& values)
     }
     state.SetItemsProcessed(state.iterations() * block);
     // Share of one core that real time at 48 kHz takes.
-    state.counters["realtime_x"] = benchmark::Counter((double)block / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["realtime_x"] =
+        benchmark::Counter((double)block / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_EngineDefaults(benchmark::State& state) { renderEngine(state, getDefaultValues()); }
-void BM_EngineStress(benchmark::State& state) { renderEngine(state, stressSound()); }
+void BM_EngineDefaults(benchmark::State& state)
+{
+    renderEngine(state, getDefaultValues());
+}
+void BM_EngineStress(benchmark::State& state)
+{
+    renderEngine(state, stressSound());
+}
+
+/** The default sound with every line off: after its tails have rung out (the master chain rests
+    once input and output have stayed below -120 dBFS for 9 s), a block should cost next to nothing. */
+void BM_EngineSilence(benchmark::State& state)
+{
+    auto values = getDefaultValues();
+    for (int l = 0; l < kNumLines; ++l)
+        values[(size_t)lineParam(l, slot::on)] = 0.0f;
+    renderEngine(state, values, 20.0);
+}
 } // namespace
 
 BENCHMARK(BM_EngineDefaults)->Arg(512)->Arg(64);
 BENCHMARK(BM_EngineStress)->Arg(512)->Arg(64);
+BENCHMARK(BM_EngineSilence)->Arg(512)->Arg(64);

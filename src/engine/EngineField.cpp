@@ -115,8 +115,10 @@ LineChunk KestilEngine::prepareLineChunk(int lineIndex, int count) noexcept
     chunk.frequency = f;
     // Glide to the target over the chunk so a new pitch never clicks in.
     line.frequency = line.previousFrequency;
-    chunk.frequencyStep =
-        count > 0 && line.previousFrequency > 0.0 ? std::pow(f / line.previousFrequency, 1.0 / count) : 1.0;
+    // A held pitch (most chunks of a drone) needs no root: pow(1, x) is 1.
+    chunk.frequencyStep = count > 0 && line.previousFrequency > 0.0 && f != line.previousFrequency
+                              ? std::pow(f / line.previousFrequency, 1.0 / count)
+                              : 1.0;
     if (!(line.previousFrequency > 0.0))
         line.frequency = f;
     line.previousFrequency = f;

@@ -53,7 +53,7 @@ void Envelope::update(float attack, float decay, float sustain, float release) n
     sustainLevel = s;
 }
 
-float Envelope::step() noexcept
+float Envelope::stepMoving() noexcept
 {
     const auto& c = curve == Curve::punch ? punchConstants : smoothConstants;
     float v = level;

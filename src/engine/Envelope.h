@@ -41,8 +41,16 @@ public:
     /** Times in seconds (0.0005 or less: the stage takes one sample), sustain 0 .. 1 (clamped). */
     void update(float attack, float decay, float sustain, float release) noexcept;
 
-    /** One sample: advances the stage and returns the level. */
-    float step() noexcept;
+    /** One sample: advances the stage and returns the level. Held and idle levels, most of a
+        drone's life, are answered inline; the moving stages are computed out of line. */
+    float step() noexcept
+    {
+        if (stage == envstage::sustain)
+            return level = sustainLevel;
+        if (stage == envstage::idle)
+            return level;
+        return stepMoving();
+    }
 
     void strike() noexcept { stage = envstage::attack; }
     void letGo() noexcept
@@ -66,6 +74,8 @@ public:
     static float coefficient(double logDrop, float seconds, double sampleRate) noexcept;
 
 private:
+    float stepMoving() noexcept;
+
     Curve curve;
     float cachedAttack = -1.0f, cachedDecay = -1.0f, cachedSustain = -1.0f, cachedRelease = -1.0f;
     double sampleRate = 44100.0;

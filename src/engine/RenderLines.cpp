@@ -72,19 +72,24 @@ void KestilEngine::renderLines(int start, int count) noexcept
         double frequency[chunkLength];
         float envelope[chunkLength];
         float gain[chunkLength];
+        // In locals: the line's floats would otherwise be reloaded after every store into the arrays.
+        double runningFrequency = line.frequency;
+        float fade = line.fade;
         for (int i = 0; i < count; ++i)
         {
-            line.frequency *= chunk.frequencyStep;
-            frequency[i] = line.frequency;
-            line.fade = std::clamp(line.fade + fadeStep, 0.0f, 1.0f);
+            runningFrequency *= chunk.frequencyStep;
+            frequency[i] = runningFrequency;
+            fade = std::clamp(fade + fadeStep, 0.0f, 1.0f);
             if (line.gate > 0 && --line.gate == 0 && letsGoOnGate)
             {
                 line.envelope.letGo();
                 line.held = false;
             }
             envelope[i] = line.envelope.step();
-            gain[i] = envelope[i] * scale * levelGain[i] * line.fade;
+            gain[i] = envelope[i] * scale * levelGain[i] * fade;
         }
+        line.frequency = runningFrequency;
+        line.fade = fade;
         if (count > 0)
             line.frequency = chunk.frequency; // land exactly, whatever the rounding of the steps
 

@@ -99,6 +99,18 @@ float OrvoKestilProcessor::getStepLevel(int line, int step) const
 void OrvoKestilProcessor::pushStepLocks()
 {
     const juce::ScopedLock lock(soundLock);
+    // This runs on every timer tick: a sound without locks skips the per-step lookups by name.
+    const auto locks = getLocks();
+    if (!locks.isValid() || locks.getNumProperties() == 0)
+    {
+        for (int l = 0; l < orvo::kestil::kNumLines; ++l)
+            for (int s = 0; s < kRingSteps; ++s)
+            {
+                engine.stepLockRatio[(size_t)l][(size_t)s].store(0, std::memory_order_relaxed);
+                engine.stepLockLevel[(size_t)l][(size_t)s].store(1.0f, std::memory_order_relaxed);
+            }
+        return;
+    }
     for (int l = 0; l < orvo::kestil::kNumLines; ++l)
         for (int s = 0; s < kRingSteps; ++s)
         {

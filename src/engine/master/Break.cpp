@@ -60,6 +60,20 @@ void Break::reset() noexcept
         std::fill(c.begin(), c.end(), 0.0f);
 }
 
+bool Break::holdsOnlyBelow(float level) const noexcept
+{
+    for (const auto& c : channels)
+    {
+        if (!(std::abs(c.held) <= level) || !(std::abs(c.low) <= level))
+            return false;
+        for (const auto* buffer : {&c.delayLine, &c.stutterBuffer})
+            for (const float x : *buffer)
+                if (!(std::abs(x) <= level))
+                    return false;
+    }
+    return true;
+}
+
 void Break::process(const Buses& buses, const Settings& s) noexcept
 {
     const int n = std::min(buses.numSamples, maxBlock);

@@ -50,6 +50,8 @@ public:
 
     float getMix() const noexcept { return mix.getCurrent(); }
     bool isStuttering() const noexcept { return stutterLeft > 0; }
+    /** True when nothing in the feedback lines, the stutter buffers or the filters is above `level`. */
+    bool holdsOnlyBelow(float level) const noexcept;
 
 private:
     struct Channel

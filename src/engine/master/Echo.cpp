@@ -1,6 +1,7 @@
 #include "engine/master/Echo.h"
 
 #include "engine/OnePole.h"
+#include "engine/SineCycles.h"
 
 #include "engine/SoftCurve.h"
 #include "params/KestilParams.h"
@@ -14,8 +15,6 @@ namespace orvo::kestil
 {
 namespace
 {
-constexpr double twoPi = 2.0 * juce::MathConstants<double>::pi;
-
 struct KindShape
 {
     double glideSeconds;
@@ -65,19 +64,42 @@ void Echo::clearState() noexcept
     reversePhase = 0.0;
 }
 
-float Echo::read(const std::vector<float>& line, double position) const noexcept
+bool Echo::holdsOnlyBelow(float level) const noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+        if (std::abs(toneLow[ch]) > level || std::abs(darkLow[ch]) > level || std::abs(lowCut[ch]) > level)
+            return false;
+    for (const auto* line : {&lineLeft, &lineRight})
+        for (const float x : *line)
+            if (!(std::abs(x) <= level))
+                return false;
+    return true;
+}
+
+forcedinline Echo::Tap Echo::tapAt(double position) const noexcept
+{
+    // Positions lie less than one line behind the write index, so one wrap brings them into the
+    // line; the four indices then step across its end at most once each.
+    if (position < 0.0)
+        position += (double)lineLength;
+    const double whole = std::floor(position);
+    Tap tap;
+    tap.t = (float)(position - whole);
+    tap.j = (int)whole;
+    if (tap.j >= lineLength) // a position a hair below zero rounds up to the length itself
+        tap.j -= lineLength;
+    tap.jm = tap.j == 0 ? lineLength - 1 : tap.j - 1;
+    tap.j1 = tap.j + 1 >= lineLength ? tap.j + 1 - lineLength : tap.j + 1;
+    tap.j2 = tap.j1 + 1 >= lineLength ? tap.j1 + 1 - lineLength : tap.j1 + 1;
+    return tap;
+}
+
+forcedinline float Echo::read(const std::vector<float>& line, const Tap& tap) noexcept
 {
     // Catmull-Rom through the four samples around the position.
-    const double len = (double)lineLength;
-    while (position < 0.0)
-        position += len;
-    const double whole = std::floor(position);
-    const float t = (float)(position - whole);
-    int j = (int)whole % lineLength;
-    const int jm = j == 0 ? lineLength - 1 : j - 1;
-    const int j1 = j + 1 >= lineLength ? j + 1 - lineLength : j + 1;
-    const int j2 = j1 + 1 >= lineLength ? j1 + 1 - lineLength : j1 + 1;
-    const float xm = line[(size_t)jm], x0 = line[(size_t)j], x1 = line[(size_t)j1], x2 = line[(size_t)j2];
+    const float t = tap.t;
+    const float xm = line[(size_t)tap.jm], x0 = line[(size_t)tap.j], x1 = line[(size_t)tap.j1],
+                x2 = line[(size_t)tap.j2];
     return x0 + t * (0.5f * (x1 - xm) + t * ((xm - 2.5f * x0 + 2.0f * x1 - 0.5f * x2) +
                                              t * (0.5f * (x2 - xm) + 1.5f * (x0 - x1))));
 }
@@ -123,6 +145,14 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
     const double wowStep = (kind == echotype::bucket ? 0.9 : 0.55) / rate;
     const double flutterStep = 6.3 / rate;
 
+    // The filters run in locals: as members, every write into the lines (floats too) could change
+    // them, and the compiler would reload them at every sample.
+    float tone[2] = {toneLow[0], toneLow[1]};
+    float dark[2] = {darkLow[0], darkLow[1]};
+    float cut[2] = {lowCut[0], lowCut[1]};
+    float* const left = lineLeft.data();
+    float* const right = lineRight.data();
+
     for (int i = 0; i < numSamples; ++i)
     {
         delay += (target - delay) * glide;
@@ -136,9 +166,9 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
             {
                 const double distance = std::clamp(2.0 * q * grain + 1.0, 1.0, len - 8.0);
                 const float window = (float)(1.0 - std::abs(2.0 * q - 1.0));
-                const double position = (double)writeIndex - distance;
-                readL += window * read(lineLeft, position);
-                readR += window * read(lineRight, position);
+                const Tap tap = tapAt((double)writeIndex - distance);
+                readL += window * read(lineLeft, tap);
+                readR += window * read(lineRight, tap);
             }
             reversePhase = fraction(reversePhase + 1.0 / grain);
         }
@@ -146,12 +176,11 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
         {
             double distance = delay;
             if (wobble > 0.0)
-                distance +=
-                    std::sin(twoPi * wowPhase) * wowDepth + std::sin(twoPi * flutterPhase) * flutterDepth;
+                distance += sinWrapped(wowPhase) * wowDepth + sinWrapped(flutterPhase) * flutterDepth;
             distance = std::clamp(distance, 1.0, len - 8.0);
-            const double position = (double)writeIndex - distance;
-            readL = read(lineLeft, position);
-            readR = read(lineRight, position);
+            const Tap tap = tapAt((double)writeIndex - distance);
+            readL = read(lineLeft, tap);
+            readR = read(lineRight, tap);
         }
 
         // Only what is fed back is filtered, so every repeat is darker than the last.
@@ -159,11 +188,11 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
         const float reads[2] = {readL, readR};
         for (int ch = 0; ch < 2; ++ch)
         {
-            float u = toneLow[ch] += (reads[ch] - toneLow[ch]) * a;
+            float u = tone[ch] += (reads[ch] - tone[ch]) * a;
             if (shape.dark)
-                u = darkLow[ch] += (u - darkLow[ch]) * a;
-            lowCut[ch] += (u - lowCut[ch]) * b;
-            const float h = u - lowCut[ch];
+                u = dark[ch] += (u - dark[ch]) * a;
+            cut[ch] += (u - cut[ch]) * b;
+            const float h = u - cut[ch];
             float f = fb * h;
             f = clean ? std::clamp(f, -2.0f, 2.0f) : softCurve(f * k) / k;
             feed[ch] = f;
@@ -172,13 +201,13 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
 
         if (s.pingPong)
         {
-            lineLeft[(size_t)writeIndex] = 0.5f * (sendLeft[i] + sendRight[i]) + feed[1];
-            lineRight[(size_t)writeIndex] = feed[0];
+            left[writeIndex] = 0.5f * (sendLeft[i] + sendRight[i]) + feed[1];
+            right[writeIndex] = feed[0];
         }
         else
         {
-            lineLeft[(size_t)writeIndex] = sendLeft[i] + feed[0];
-            lineRight[(size_t)writeIndex] = sendRight[i] + feed[1];
+            left[writeIndex] = sendLeft[i] + feed[0];
+            right[writeIndex] = sendRight[i] + feed[1];
         }
 
         wowPhase = fraction(wowPhase + wowStep);
@@ -189,6 +218,12 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
         const float m = mixPerSample != nullptr ? mixPerSample[i] : mix;
         outLeft[i] += wet[0] * m;
         outRight[i] += wet[1] * m;
+    }
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        toneLow[ch] = tone[ch];
+        darkLow[ch] = dark[ch];
+        lowCut[ch] = cut[ch];
     }
 }
 

@@ -42,6 +42,8 @@ public:
     }
 
     int getLineLength() const noexcept { return lineLength; }
+    /** True when nothing in the lines or the filters is above `level` (scans both lines). */
+    bool holdsOnlyBelow(float level) const noexcept;
     /** The delay in use (after its glide), in samples. */
     double getDelaySamples() const noexcept { return delay; }
 
@@ -49,7 +51,14 @@ private:
     void run(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight, int numSamples,
              const Settings& settings, const float* mixPerSample, float mix) noexcept;
     void clearState() noexcept;
-    float read(const std::vector<float>& line, double position) const noexcept;
+    /** Where a read between samples falls: the four neighbours and the fraction, shared by both lines. */
+    struct Tap
+    {
+        int jm = 0, j = 0, j1 = 0, j2 = 0;
+        float t = 0.0f;
+    };
+    Tap tapAt(double position) const noexcept;
+    static float read(const std::vector<float>& line, const Tap& tap) noexcept;
 
     double rate = 44100.0;
     int lineLength = 16;

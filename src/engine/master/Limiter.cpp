@@ -18,8 +18,9 @@ void Limiter::prepare(double sampleRate)
     lookahead = lookaheadFor(sampleRate);
     delayLeft.assign((size_t)lookahead + 1, 0.0f);
     delayRight.assign((size_t)lookahead + 1, 0.0f);
-    gainRing.assign((size_t)lookahead + 1, 1.0f);
     averageRing.assign((size_t)lookahead, 1.0f);
+    minValues.assign((size_t)lookahead + 1, 1.0f);
+    minTimes.assign((size_t)lookahead + 1, 0);
     release = (float)orvo::smoothingCoefficient(0.15, sampleRate);
     reset();
 }
@@ -28,11 +29,12 @@ void Limiter::reset()
 {
     std::fill(delayLeft.begin(), delayLeft.end(), 0.0f);
     std::fill(delayRight.begin(), delayRight.end(), 0.0f);
-    std::fill(gainRing.begin(), gainRing.end(), 1.0f);
     std::fill(averageRing.begin(), averageRing.end(), 1.0f);
     gain = 1.0f;
     windowMin = 1.0f;
-    writeIndex = minAge = averageIndex = 0;
+    writeIndex = averageIndex = 0;
+    minHead = minCount = 0;
+    now = 0;
     averageSum = (double)lookahead;
 }
 
@@ -44,38 +46,33 @@ void Limiter::process(float* left, float* right, int numSamples) noexcept
         const float l = left[i], r = right[i];
         const float p = std::max(std::abs(l), std::abs(r));
         const float g = p > threshold ? threshold / p : 1.0f;
-        gainRing[(size_t)writeIndex] = g;
 
-        // Sliding minimum over the last L + 1 target gains.
-        if (g <= windowMin)
+        // Sliding minimum over the last L + 1 target gains, as a queue of rising gains: a gain
+        // that a newer, lower one undercuts can never be the minimum again, so it leaves at once.
+        // The oldest leaves first, so the queue never holds more than the window's L + 1.
+        if (minCount > 0 && now - minTimes[(size_t)minHead] >= (std::int64_t)lookahead + 1)
         {
-            windowMin = g;
-            minAge = 0;
+            if (++minHead >= ringSize)
+                minHead = 0;
+            --minCount;
         }
-        else
+        while (minCount > 0)
         {
-            const int previousAge = minAge++;
-            if (previousAge >= lookahead)
-            {
-                // The held minimum left the window: rescan from the newest entry back.
-                float best = 2.0f;
-                int bestAge = 0;
-                for (int age = 0; age < ringSize; ++age)
-                {
-                    int idx = writeIndex - age;
-                    if (idx < 0)
-                        idx += ringSize;
-                    const float v = gainRing[(size_t)idx];
-                    if (v < best)
-                    {
-                        best = v;
-                        bestAge = age;
-                    }
-                }
-                windowMin = best;
-                minAge = bestAge;
-            }
+            int back = minHead + minCount - 1;
+            if (back >= ringSize)
+                back -= ringSize;
+            if (minValues[(size_t)back] < g)
+                break;
+            --minCount;
         }
+        int slot = minHead + minCount;
+        if (slot >= ringSize)
+            slot -= ringSize;
+        minValues[(size_t)slot] = g;
+        minTimes[(size_t)slot] = now;
+        ++minCount;
+        windowMin = minValues[(size_t)minHead];
+        ++now;
 
         if (gain > windowMin)
             gain = windowMin;
@@ -84,12 +81,14 @@ void Limiter::process(float* left, float* right, int numSamples) noexcept
 
         averageSum += (double)(gain - averageRing[(size_t)averageIndex]);
         averageRing[(size_t)averageIndex] = gain;
-        averageIndex = (averageIndex + 1) % lookahead;
+        if (++averageIndex >= lookahead)
+            averageIndex = 0;
         const float applied = std::min(1.0f, (float)(averageSum / lookahead));
 
         delayLeft[(size_t)writeIndex] = l;
         delayRight[(size_t)writeIndex] = r;
-        writeIndex = (writeIndex + 1) % ringSize;
+        if (++writeIndex >= ringSize)
+            writeIndex = 0;
         const float outL = delayLeft[(size_t)writeIndex] * applied;
         const float outR = delayRight[(size_t)writeIndex] * applied;
         left[i] = std::clamp(outL, -ceiling, ceiling);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace orvo::kestil
@@ -24,12 +25,17 @@ public:
 
 private:
     int lookahead = 1;
-    std::vector<float> delayLeft, delayRight, gainRing, averageRing;
+    std::vector<float> delayLeft, delayRight, averageRing;
+    // The sliding minimum's queue: gains rising from the head, each with the sample it came at.
+    std::vector<float> minValues;
+    std::vector<std::int64_t> minTimes;
+    int minHead = 0;
+    int minCount = 0;
+    std::int64_t now = 0;
     float gain = 1.0f;
     float release = 0.0f;
     float windowMin = 1.0f;
     int writeIndex = 0;
-    int minAge = 0;
     int averageIndex = 0;
     double averageSum = 1.0;
 };

@@ -94,6 +94,8 @@ void MasterChain::reset()
     // A fresh stage holds nothing stale, so its first run needs no fade.
     echoWasRunning = spaceWasRunning = true;
     ceilingActivity = 0.0f;
+    resting = false;
+    quietSamples = 0;
 }
 
 MasterResult MasterChain::process(const MasterBlock& block) noexcept
@@ -111,6 +113,48 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
     float* outL = block.outLeft;
     float* outR = block.outRight;
     const double beatsPerSample = std::max(block.tempo, 20.0) / 60.0 / setup.sampleRate;
+
+    // Rest. Once input and output have stayed below -120 dBFS for longer than any stage remembers,
+    // and the two long memories hold nothing above it either, the chain stops running its stages:
+    // silence then costs one look at the buses. The first block with input wakes it and is
+    // processed whole, from stages that hold nothing audible, so the sound starts in that block
+    // without a step. Stages that can feed themselves (STILL, feedback at 1 or above) never rest.
+    // An or of comparisons vectorises where a running maximum would not; NaN counts as sound.
+    int loud = 0;
+    for (const float* bus : {dry[0], dry[1], echoIn[0], echoIn[1], spaceIn[0], spaceIn[1]})
+        for (int i = 0; i < n; ++i)
+            loud |= !(std::abs(bus[i]) <= quietLevel) ? 1 : 0;
+    const float echoTarget = isOn(v[pid::echoOn]) ? v[pid::echoMix] : 0.0f;
+    const float spaceTarget =
+        isOn(v[pid::spaceOn])
+            ? std::clamp(v[pid::spaceMix] + 0.55f * block.distance + block.spaceMotion, 0.0f, 1.0f)
+            : 0.0f;
+    auto echoSetup = echoSettings(v, block.tempo);
+    auto spaceSetup = makeSpaceParams(v, block.distance, spaceTarget);
+    const bool echoRunning = echoMix.getCurrent() > 0.0001f || echoTarget > 0.0001f;
+    const bool spaceRunning =
+        spaceWet.getCurrent() > 0.0001f || spaceSetup.wetGain > 0.0001f || spaceSetup.still;
+    const bool feedsItself = spaceSetup.still || (echoRunning && echoSetup.feedback >= 0.999f) ||
+                             (isOn(v[pid::breakOn]) && v[pid::breakFeedback] >= 0.999f);
+    // Switching a wet path on or off, or a new kind, wakes the chain: glides and fades then run as
+    // they would have.
+    const bool breakWanted = isOn(v[pid::breakOn]) && v[pid::breakMix] > 0.0001f;
+    const RestKey key{echoTarget > 0.0001f, spaceSetup.wetGain > 0.0001f || spaceSetup.still, breakWanted,
+                      echoSetup.kind, spaceSetup.kind};
+    const bool quietInput = loud == 0 && !feedsItself;
+    if (resting)
+    {
+        if (quietInput && key == restKey)
+        {
+            std::fill(outL, outL + n, 0.0f);
+            std::fill(outR, outR + n, 0.0f);
+            ceilingActivity *= 0.95f;
+            result.ceilingActivity = ceilingActivity;
+            return result;
+        }
+        resting = false;
+        quietSamples = 0;
+    }
 
     // 1. BREAK on the dry bus; the sends hear the broken sound too.
     {
@@ -134,12 +178,7 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
     distanceStage.process(*block.dry, *block.spaceSend, n, block.distance);
 
     // 4. Wet levels, gliding per sample toward this block's targets.
-    const float echoTarget = isOn(v[pid::echoOn]) ? v[pid::echoMix] : 0.0f;
     echoMix.setTarget(echoTarget);
-    const float spaceTarget =
-        isOn(v[pid::spaceOn])
-            ? std::clamp(v[pid::spaceMix] + 0.55f * block.distance + block.spaceMotion, 0.0f, 1.0f)
-            : 0.0f;
     spaceMix.setTarget(spaceTarget);
     echoMix.fill(echoGain.data(), n);
     spaceMix.fill(spaceGain.data(), n);
@@ -155,7 +194,8 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
     // 6. ECHO; at rest it is not run at all, so its lines keep what they hold. A new kind starts from
     // empty lines, so the old repeats fade out first instead of being cut.
     {
-        auto settings = echoSettings(v, block.tempo);
+        auto settings = echoSetup;
+        // The glide has just run over the block: the echo rests once it ends the block silent.
         const bool running = echoMix.getCurrent() > 0.0001f || echoTarget > 0.0001f;
         if (settings.kind != echoKind &&
             (echoKind < 0 || !running || (echoKindFade.isSettled() && echoKindFade.getTarget() == 0.0f)))
@@ -202,7 +242,7 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
     // the level at 0. A new kind clears the room; a room that sounds fades out before it is cleared
     // and back in after.
     {
-        auto settings = makeSpaceParams(v, block.distance, spaceTarget);
+        auto settings = spaceSetup;
         spaceWet.setTarget(settings.wetGain);
         const bool running = spaceWet.getCurrent() > 0.0001f || settings.wetGain > 0.0001f || settings.still;
         if (settings.kind != spaceKind &&
@@ -275,6 +315,27 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
     // 13. Output peak.
     for (int i = 0; i < n; ++i)
         result.outputPeak = std::max(result.outputPeak, std::max(std::abs(outL[i]), std::abs(outR[i])));
+
+    // 14. Rest after a long enough silence, when the long memories hold nothing audible.
+    if (restAllowed && quietInput && result.peakBeforeLimiter <= quietLevel)
+    {
+        quietSamples += n;
+        if ((double)quietSamples >= restAfterSeconds * setup.sampleRate)
+        {
+            quietSamples = 0;
+            // A stage at rest keeps what it holds whether the chain rests or not; one that runs must
+            // hold nothing audible, even where the output does not show it (a volume at 0).
+            resting =
+                (!(echoRunning || echoWasRunning) || echo.holdsOnlyBelow(quietLevel)) &&
+                (!spaceRunning || space.holdsOnlyBelow(quietLevel)) &&
+                (!(breakWanted || breakStage.getMix() > 0.0001f) || breakStage.holdsOnlyBelow(quietLevel));
+            restKey = key;
+        }
+    }
+    else
+    {
+        quietSamples = 0;
+    }
     return result;
 }
 

@@ -63,6 +63,20 @@ public:
     int getEchoKind() const noexcept { return echoKind; }
     int getSpaceKind() const noexcept { return spaceKind; }
 
+    /** The level under which the chain counts as silent: -120 dBFS. */
+    static constexpr float quietLevel = 1.0e-6f;
+    /** How long the chain's input and output stay under quietLevel before it rests: longer than any
+        stage remembers (the echo's 4 s lines, BREAK's 8.5 s stutter buffer). */
+    static constexpr double restAfterSeconds = 9.0;
+    /** A resting chain writes silence and runs no stage until its input or its settings wake it. */
+    bool isResting() const noexcept { return resting; }
+    /** Off keeps the chain running through silence (the reference for a rested chain). */
+    void allowRest(bool allowed) noexcept
+    {
+        restAllowed = allowed;
+        resting = resting && allowed;
+    }
+
     /** Each pole of the wet levels' glide, and of the fade around a change of kind. */
     static constexpr double wetTimeConstant = 0.008;
     static constexpr double kindFadeTimeConstant = 0.002;
@@ -78,6 +92,23 @@ private:
     int spaceKind = -1;
     bool echoWasRunning = false, spaceWasRunning = false;
     float ceilingActivity = 0.0f;
+
+    // Rest: which wet paths were meant to sound, and their kinds, when the chain went to rest.
+    struct RestKey
+    {
+        bool echoWanted = false, spaceWanted = false, breakWanted = false;
+        int echoKind = -1, spaceKind = -1;
+        bool operator==(const RestKey& o) const noexcept
+        {
+            return echoWanted == o.echoWanted && spaceWanted == o.spaceWanted &&
+                   breakWanted == o.breakWanted && echoKind == o.echoKind && spaceKind == o.spaceKind;
+        }
+    };
+    bool restAllowed = true;
+    bool resting = false;
+    std::int64_t quietSamples = 0;
+    RestKey restKey;
+
     Break breakStage;
     Tarnish tarnishStage;
     Distance distanceStage;

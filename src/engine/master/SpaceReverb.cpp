@@ -14,18 +14,25 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 
 /** Reads a circular buffer `delay` samples behind `writeIndex`, between samples. */
-float readBehind(const std::vector<float>& buffer, int writeIndex, float delay) noexcept
+float readBehind(const float* buffer, int size, int writeIndex, float delay) noexcept
 {
-    const int size = (int)buffer.size();
+    // The delay never reaches the buffer's length, so one wrap is enough.
     float pos = (float)writeIndex - delay;
-    while (pos < 0.0f)
+    if (pos < 0.0f)
         pos += (float)size;
     int i0 = (int)pos;
     const float frac = pos - (float)i0;
     if (i0 >= size)
         i0 -= size;
     const int i1 = i0 + 1 >= size ? 0 : i0 + 1;
-    return buffer[(size_t)i0] + (buffer[(size_t)i1] - buffer[(size_t)i0]) * frac;
+    return buffer[i0] + (buffer[i1] - buffer[i0]) * frac;
+}
+
+/** exp(y) for the small exponents of a line's wobble around its settled length (|y| < 0.1): the
+    series to the fourth power is within 1e-8 of std::exp there. */
+inline float expSmall(float y) noexcept
+{
+    return 1.0f + y * (1.0f + y * 0.5f * (1.0f + y * (1.0f / 3.0f) * (1.0f + y * 0.25f)));
 }
 } // namespace
 
@@ -64,6 +71,7 @@ void SpaceReverb::reset() noexcept
     lineDamp.fill(0.0f);
     lfoPhase = 0.0;
     sizeNow = 0.0f;
+    gainScale = -1.0f;
     springIn.fill(0.0f);
     springOut.fill(0.0f);
     springLow = springBand = 0.0f;
@@ -72,6 +80,28 @@ void SpaceReverb::reset() noexcept
     shimmerPhase = 0.0;
     shimmerFeed = 0.0f;
     shimmerLowCut = 0.0f;
+}
+
+bool SpaceReverb::holdsOnlyBelow(float level) const noexcept
+{
+    const auto quiet = [level](const auto& values)
+    {
+        for (const float x : values)
+            if (!(std::abs(x) <= level))
+                return false;
+        return true;
+    };
+    if (!quiet(preDelay) || !quiet(lineDamp) || !quiet(springIn) || !quiet(springOut) ||
+        !quiet(shimmerBuffer))
+        return false;
+    for (const auto& d : diffuser)
+        if (!quiet(d.buffer))
+            return false;
+    for (const auto& l : line)
+        if (!quiet(l))
+            return false;
+    return std::abs(springLow) <= level && std::abs(springBand) <= level && std::abs(shimmerFeed) <= level &&
+           std::abs(shimmerLowCut) <= level;
 }
 
 void SpaceReverb::setKind(int kind) noexcept
@@ -129,14 +159,60 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
     const float* const wetPerSample = p.wetPerSample;
     lastWet = wetPerSample != nullptr ? wetPerSample[numSamples - 1] : p.wetGain;
 
+    // Each line's loss at its settled length changes only with the size and the decay; the wobble
+    // around that length is a small factor on top (expSmall).
+    if (lossPerSample != gainLoss)
+    {
+        gainLoss = lossPerSample;
+        gainScale = -1.0f;
+    }
+
+    // The two LFOs turn as rotating phasors, set afresh from the phase at the start of every block
+    // and whenever the phase wraps (the second one jumps there, as it always has).
+    const double lfoTurn = twoPi * lfoStep;
+    const double turnCos1 = std::cos(lfoTurn);
+    const double turnSin1 = std::sin(lfoTurn);
+    const double turnCos2 = std::cos(1.53 * lfoTurn);
+    const double turnSin2 = std::sin(1.53 * lfoTurn);
+    double sin1 = 0.0, cos1 = 1.0, sin2 = 0.0, cos2 = 1.0;
+    const auto seedLfo = [&]
+    {
+        const double phase = twoPi * lfoPhase;
+        sin1 = std::sin(phase);
+        cos1 = std::cos(phase);
+        sin2 = std::sin(1.53 * phase + 1.1);
+        cos2 = std::cos(1.53 * phase + 1.1);
+    };
+    seedLfo();
+
     std::array<float, 8> lineMsScaled{};
-    std::array<float, 8> cloudDepth{};
+    std::array<float, 8> wobble1{}; // depth of the first LFO on each line's length, in samples
+    std::array<float, 8> wobble2{};
+    std::array<float*, 8> lineData{};
+    std::array<int, 8> lineSize{};
+    std::array<int, 8> lineAt = lineIndex;
+    // State the sample loop keeps in locals: as float members, every write into a line could
+    // change them as far as the compiler knows, and it would reload them at every sample.
+    alignas(16) float damp[8];
+    std::copy(lineDamp.begin(), lineDamp.end(), damp);
+    alignas(16) float lossGain[8];
+    std::copy(settledGain.begin(), settledGain.end(), lossGain);
+    float size = sizeNow;
+    float lossScale = gainScale;
     std::array<float, 8> lineMax{};
     for (size_t m = 0; m < 8; ++m)
     {
         lineMsScaled[m] = (float)lineMs[m] * msToSamples;
-        cloudDepth[m] = (0.6f + 0.08f * (float)m) * modDepth;
+        if (kind == kestil::spacetype::cloud)
+            ((m & 1) ? wobble1 : wobble2)[m] = (0.6f + 0.08f * (float)m) * modDepth;
+        lineData[m] = line[m].data();
+        lineSize[m] = (int)line[m].size();
         lineMax[m] = (float)line[m].size() - 4.0f;
+    }
+    if (kind != kestil::spacetype::cloud)
+    {
+        wobble1[0] = modDepth;
+        wobble2[5] = modDepth;
     }
 
     const int shimmerLength = (int)shimmerBuffer.size();
@@ -145,8 +221,8 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
 
     for (int i = 0; i < numSamples; ++i)
     {
-        sizeNow += (sizeTarget - sizeNow) * sizeGlide;
-        const float scale = std::min(2.2f, (float)(sizeNow * shape.sizeRange + shape.sizeBase));
+        size += (sizeTarget - size) * sizeGlide;
+        const float scale = std::min(2.2f, (float)(size * shape.sizeRange + shape.sizeBase));
 
         float x = still ? 0.0f : 0.5f * (sendLeft[i] + sendRight[i]);
         if (!std::isfinite(x)) // one bad sample must not poison the room for good
@@ -173,7 +249,7 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
                 q -= std::floor(q);
                 const float delay = (float)((1.0 - q) * grainWidth + 2.0);
                 const float window = 1.0f - std::abs(2.0f * (float)q - 1.0f);
-                z += window * readBehind(shimmerBuffer, shimmerIndex, delay);
+                z += window * readBehind(shimmerBuffer.data(), shimmerLength, shimmerIndex, delay);
             }
             if (++shimmerIndex >= shimmerLength)
                 shimmerIndex = 0;
@@ -204,55 +280,93 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
             e = y;
         }
 
-        const float phase = (float)(twoPi * lfoPhase);
-        const float m1 = std::sin(phase);
-        const float m2 = std::sin(1.53f * phase + 1.1f);
+        const float m1 = (float)sin1;
+        const float m2 = (float)sin2;
         lfoPhase += lfoStep;
         if (lfoPhase >= 1.0)
-            lfoPhase -= 1.0;
-
-        std::array<float, 8> o;
-        for (size_t m = 0; m < 8; ++m)
         {
-            float length = lineMsScaled[m] * scale;
-            if (kind == kestil::spacetype::cloud)
-                length += cloudDepth[m] * ((m & 1) ? m1 : m2);
-            else if (m == 0)
-                length += modDepth * m1;
-            else if (m == 5)
-                length += modDepth * m2;
-            length = std::clamp(length, 2.0f, lineMax[m]);
-            // A held tail is read at whole samples: reading between samples would low-pass it on
-            // every pass, and the "frozen" room would slowly lose its highs and its level.
-            if (still)
-                length = std::round(length);
-
-            const float r = readBehind(line[m], lineIndex[m], length);
-            lineDamp[m] += (r - lineDamp[m]) * dampFactor;
-            const float gain = still ? 1.0f : std::exp(lossPerSample * length);
-            o[m] = lineDamp[m] * gain;
+            lfoPhase -= 1.0;
+            seedLfo();
+        }
+        else
+        {
+            const double s1 = sin1 * turnCos1 + cos1 * turnSin1;
+            cos1 = cos1 * turnCos1 - sin1 * turnSin1;
+            sin1 = s1;
+            const double s2 = sin2 * turnCos2 + cos2 * turnSin2;
+            cos2 = cos2 * turnCos2 - sin2 * turnSin2;
+            sin2 = s2;
         }
 
-        // 8 x 8 Hadamard in three butterfly stages (natural order), then 1/sqrt(8).
-        std::array<float, 8> h = o;
-        for (size_t span = 1; span < 8; span <<= 1)
-            for (size_t base = 0; base < 8; base += span << 1)
-                for (size_t k = base; k < base + span; ++k)
-                {
-                    const float a = h[k];
-                    const float b = h[k + span];
-                    h[k] = a + b;
-                    h[k + span] = a - b;
-                }
+        if (scale != lossScale && !still)
+        {
+            lossScale = scale;
+            for (size_t m = 0; m < 8; ++m)
+                lossGain[m] = std::exp(lossPerSample * (lineMsScaled[m] * scale));
+        }
+
+        // The eight lines side by side, in passes the compiler can run four lines at a time: the
+        // lengths and read positions, then the reads themselves, then damping and loss.
+        alignas(16) float settled[8];
+        alignas(16) float length[8];
+        for (size_t m = 0; m < 8; ++m)
+        {
+            settled[m] = lineMsScaled[m] * scale;
+            // One of the two wobbles is zero for every line (adding 0 leaves the length exact).
+            length[m] = std::clamp(settled[m] + wobble1[m] * m1 + wobble2[m] * m2, 2.0f, lineMax[m]);
+        }
+        // A held tail is read at whole samples: reading between samples would low-pass it on
+        // every pass, and the "frozen" room would slowly lose its highs and its level.
+        if (still)
+            for (size_t m = 0; m < 8; ++m)
+                length[m] = std::round(length[m]);
+
+        alignas(16) float frac[8];
+        alignas(16) int at0[8];
+        alignas(16) int at1[8];
+        for (size_t m = 0; m < 8; ++m)
+        {
+            // The delay never reaches the line's length, so one wrap is enough.
+            float pos = (float)lineAt[m] - length[m];
+            pos = pos < 0.0f ? pos + (float)lineSize[m] : pos;
+            int i0 = (int)pos;
+            frac[m] = pos - (float)i0;
+            i0 = i0 >= lineSize[m] ? i0 - lineSize[m] : i0;
+            at0[m] = i0;
+            at1[m] = i0 + 1 >= lineSize[m] ? 0 : i0 + 1;
+        }
+        alignas(16) float r0[8];
+        alignas(16) float r1[8];
+        for (size_t m = 0; m < 8; ++m)
+        {
+            r0[m] = lineData[m][at0[m]];
+            r1[m] = lineData[m][at1[m]];
+        }
+        alignas(16) float o[8];
+        for (size_t m = 0; m < 8; ++m)
+        {
+            const float r = r0[m] + (r1[m] - r0[m]) * frac[m];
+            damp[m] += (r - damp[m]) * dampFactor;
+            const float gain =
+                still ? 1.0f : lossGain[m] * expSmall(lossPerSample * (length[m] - settled[m]));
+            o[m] = damp[m] * gain;
+        }
+
+        // 8 x 8 Hadamard in three butterfly stages (natural order), then 1/sqrt(8). Spelt out
+        // in registers: as a loop over a small array it stalls on stores the next stage reads.
+        const float a0 = o[0] + o[1], a1 = o[0] - o[1], a2 = o[2] + o[3], a3 = o[2] - o[3];
+        const float a4 = o[4] + o[5], a5 = o[4] - o[5], a6 = o[6] + o[7], a7 = o[6] - o[7];
+        const float b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
+        const float b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
+        const float h[8] = {b0 + b4, b1 + b5, b2 + b6, b3 + b7, b0 - b4, b1 - b5, b2 - b6, b3 - b7};
 
         constexpr float norm = 0.35355338f;
         const float inject = 0.35f * e;
         for (size_t m = 0; m < 8; ++m)
         {
-            auto& buffer = line[m];
-            buffer[(size_t)lineIndex[m]] = norm * h[m] + ((m & 1) ? -inject : inject);
-            if (++lineIndex[m] >= (int)buffer.size())
-                lineIndex[m] = 0;
+            lineData[m][lineAt[m]] = norm * h[m] + ((m & 1) ? -inject : inject);
+            if (++lineAt[m] >= lineSize[m])
+                lineAt[m] = 0;
         }
 
         float left = 0.3f * (o[0] + o[2] + o[4] + o[6]);
@@ -274,6 +388,11 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
         outLeft[i] += left * wet;
         outRight[i] += right * wet;
     }
+    lineIndex = lineAt;
+    std::copy(damp, damp + 8, lineDamp.begin());
+    std::copy(lossGain, lossGain + 8, settledGain.begin());
+    sizeNow = size;
+    gainScale = lossScale;
 }
 
 } // namespace orvo

@@ -78,6 +78,9 @@ public:
 
     double getSampleRate() const noexcept { return sampleRate; }
 
+    /** True when nothing in the room's buffers and filters is above `level` (scans them all). */
+    bool holdsOnlyBelow(float level) const noexcept;
+
 private:
     struct Allpass
     {
@@ -95,6 +98,9 @@ private:
     std::array<float, 8> lineDamp{};
     double lfoPhase = 0.0;
     float sizeNow = 0.0f;
+    std::array<float, 8> settledGain{}; // each line's loss at its length without the wobble
+    float gainScale = -1.0f;            // the size scale settledGain was computed for
+    float gainLoss = 0.0f;              // and the loss per sample
     std::array<float, 12> springIn{};
     std::array<float, 12> springOut{};
     float springLow = 0.0f;

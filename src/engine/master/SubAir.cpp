@@ -63,7 +63,7 @@ void Sub::processChunk(const ValueSet& values, const ChunkInput& input, float* d
         return;
     }
 
-    const double k = std::pow(target / frequency, 1.0 / n);
+    const double k = target == frequency ? 1.0 : std::pow(target / frequency, 1.0 / n);
     const float step = (float)(1.0 / (0.02 * sampleRate)) * (on ? 1.0f : -1.0f);
     if (!levelPrimed)
     {
@@ -100,6 +100,7 @@ void Sub::processChunk(const ValueSet& values, const ChunkInput& input, float* d
 void Air::prepare(double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    followerLength = -1;
     level.prepare(sampleRate, levelTimeConstant);
     reset();
 }
@@ -130,12 +131,22 @@ void Air::processChunk(const ValueSet& values, float tarnish, juce::Random& rng,
     const double sr = sampleRate;
 
     // 1. The follower runs even while AIR is off, so switching it on mid-sound lands at the right level.
-    float loudest = 0.0f;
+    // Four running maxima side by side: one would wait on the one before at every sample.
+    float lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int i = 0; i < n; ++i)
-        loudest = std::max(loudest, std::max(std::abs(dryLeft[i]), std::abs(dryRight[i])));
+    {
+        float& lane = lanes[i & 3];
+        lane = std::max(lane, std::max(std::abs(dryLeft[i]), std::abs(dryRight[i])));
+    }
+    float loudest = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
     if (!std::isfinite(loudest))
         loudest = 0.0f;
-    follower = std::max(follower * (float)std::exp(-n / (0.35 * sr)), std::min(1.0f, 8.0f * loudest));
+    if (n != followerLength)
+    {
+        followerLength = n;
+        followerFall = (float)std::exp(-n / (0.35 * sr));
+    }
+    follower = std::max(follower * followerFall, std::min(1.0f, 8.0f * loudest));
     if (follower < 0.0001f)
         follower = 0.0f;
 

@@ -74,6 +74,8 @@ private:
     double sampleRate = 44100.0;
     float fade = 0.0f;
     float follower = 0.0f;
+    int followerLength = -1; // the chunk length followerFall was computed for (-1: not yet)
+    float followerFall = 1.0f;
     SmoothedGain level; // AIR LEVEL with TARNISH's lift; jumps only while the air is silent
     bool levelPrimed = false;
     double breathPhase = 0.0;

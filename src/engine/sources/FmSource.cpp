@@ -12,11 +12,13 @@ namespace
 inline double fmVoice(VoiceState& v, double f, double ratio, double index, double feedback,
                       double invRate) noexcept
 {
-    const double m = std::sin(kTwoPi * v.modulatorPhase + feedback * v.lastModulator);
+    // Phases and their offsets in cycles, for the inline sine.
+    constexpr double cyclesPerRadian = 1.0 / kTwoPi;
+    const double m = sinCycles(v.modulatorPhase + feedback * v.lastModulator * cyclesPerRadian);
     v.lastModulator = (float)m;
-    const double out = std::sin(kTwoPi * v.carrierPhase + index * m);
-    v.carrierPhase = wrapPhase(v.carrierPhase + f * invRate);
-    v.modulatorPhase = wrapPhase(v.modulatorPhase + f * ratio * invRate);
+    const double out = sinCycles(v.carrierPhase + index * m * cyclesPerRadian);
+    v.carrierPhase = advancePhase(v.carrierPhase, f * invRate);
+    v.modulatorPhase = advancePhase(v.modulatorPhase, f * ratio * invRate);
     return out;
 }
 } // namespace

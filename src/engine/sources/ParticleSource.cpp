@@ -29,25 +29,58 @@ void renderGrain(Grain& g, int from, int to, float* left, float* right) noexcept
     const int n = std::min(to - from, g.length - g.age);
     if (!g.active || n <= 0)
         return;
-    const double toneStep = kTwoPi * g.increment;
-    const double windowStep = kTwoPi / g.length;
-    const double toneCos = std::cos(toneStep), toneSin = std::sin(toneStep);
-    const double winCos = std::cos(windowStep), winSin = std::sin(windowStep);
-    double s = std::sin(kTwoPi * g.phase), c = std::cos(kTwoPi * g.phase);
-    double ws = std::sin(windowStep * g.age), wc = std::cos(windowStep * g.age);
+    // Seeds from the inline sine (a cosine is the sine a quarter cycle on), in cycles.
+    const double windowCycles = 1.0 / g.length;
+    const double toneCos = sinCycles(g.increment + 0.25), toneSin = sinCycles(g.increment);
+    const double winCos = sinCycles(windowCycles + 0.25), winSin = sinCycles(windowCycles);
+    const double windowAt = windowCycles * g.age;
+
+    // Four phasors a sample apart, each turning four samples at a time: four short chains of
+    // multiply-adds instead of one long one, which the processor runs side by side.
+    constexpr int lanes = 4;
+    double s[lanes], c[lanes], ws[lanes], wc[lanes];
+    s[0] = sinCycles(g.phase);
+    c[0] = sinCycles(g.phase + 0.25);
+    ws[0] = sinCycles(windowAt);
+    wc[0] = sinCycles(windowAt + 0.25);
+    for (int k = 1; k < lanes; ++k)
+    {
+        s[k] = s[k - 1] * toneCos + c[k - 1] * toneSin;
+        c[k] = c[k - 1] * toneCos - s[k - 1] * toneSin;
+        ws[k] = ws[k - 1] * winCos + wc[k - 1] * winSin;
+        wc[k] = wc[k - 1] * winCos - ws[k - 1] * winSin;
+    }
+    // The turn by four samples, as the one-sample turn squared twice.
+    double toneCos4 = toneCos * toneCos - toneSin * toneSin, toneSin4 = 2.0 * toneSin * toneCos;
+    toneSin4 = 2.0 * toneSin4 * toneCos4;
+    toneCos4 = 2.0 * toneCos4 * toneCos4 - 1.0;
+    double winCos4 = winCos * winCos - winSin * winSin, winSin4 = 2.0 * winSin * winCos;
+    winSin4 = 2.0 * winSin4 * winCos4;
+    winCos4 = 2.0 * winCos4 * winCos4 - 1.0;
     const double gl = g.gainLeft, gr = g.gainRight;
 
-    for (int i = from; i < from + n; ++i)
+    const int end = from + n;
+    int i = from;
+    for (; i + lanes <= end; i += lanes)
     {
-        const double v = s * (0.5 - 0.5 * wc);
+        for (int k = 0; k < lanes; ++k)
+        {
+            const double v = s[k] * (0.5 - 0.5 * wc[k]);
+            left[i + k] += (float)(v * gl);
+            right[i + k] += (float)(v * gr);
+            const double s1 = s[k] * toneCos4 + c[k] * toneSin4;
+            c[k] = c[k] * toneCos4 - s[k] * toneSin4;
+            s[k] = s1;
+            const double ws1 = ws[k] * winCos4 + wc[k] * winSin4;
+            wc[k] = wc[k] * winCos4 - ws[k] * winSin4;
+            ws[k] = ws1;
+        }
+    }
+    for (int k = 0; i < end; ++i, ++k)
+    {
+        const double v = s[k] * (0.5 - 0.5 * wc[k]);
         left[i] += (float)(v * gl);
         right[i] += (float)(v * gr);
-        const double s1 = s * toneCos + c * toneSin;
-        c = c * toneCos - s * toneSin;
-        s = s1;
-        const double ws1 = ws * winCos + wc * winSin;
-        wc = wc * winCos - ws * winSin;
-        ws = ws1;
     }
     g.phase = wrapPhase(g.phase + g.increment * n);
     g.age += n;

@@ -46,9 +46,10 @@ void PulseSource::render(PulseState& s, const SourceBlock& b, RandomStream& rand
         float out = 0.0f;
         if (s.index < s.length)
         {
-            const double window = 0.5 - 0.5 * std::cos(kTwoPi * s.index / s.length);
-            out = (float)(sinCycles(s.tonePhase) * window);
-            s.tonePhase = wrapPhase(s.tonePhase + b.frequency[i] * invRate);
+            // A raised cosine: cos(2 pi x) is the sine a quarter cycle on.
+            const double window = 0.5 - 0.5 * sinCycles((double)s.index / s.length + 0.25);
+            out = (float)(sinWrapped(s.tonePhase) * window);
+            s.tonePhase = advancePhase(s.tonePhase, b.frequency[i] * invRate);
             ++s.index;
         }
         b.left[i] = b.right[i] = out;

@@ -35,18 +35,35 @@ void SineSource::render(SourceState& state, const SourceBlock& b) noexcept
     auto& mainVoice = state.main;
     auto& twinVoice = state.twin;
 
-    for (int i = 0; i < b.count; ++i)
+    // The phases run first (each sample hangs on the one before); the sines then have no carried
+    // state and vectorise.
+    constexpr int maxCount = 64;
+    double mainPhase[maxCount];
+    double twinPhase[maxCount];
+    for (int start = 0; start < b.count; start += maxCount)
     {
-        const double f = b.frequency[i];
-        const double main = warm(sinCycles(mainVoice.carrierPhase), warmth, norm);
-        mainVoice.carrierPhase = wrapPhase(mainVoice.carrierPhase + f * invRate);
-        double twin = 0.0;
+        const int n = std::min(maxCount, b.count - start);
+        for (int i = 0; i < n; ++i)
+        {
+            const double f = b.frequency[start + i];
+            mainPhase[i] = mainVoice.carrierPhase;
+            mainVoice.carrierPhase = advancePhase(mainVoice.carrierPhase, f * invRate);
+        }
         if (b.twin)
         {
-            twin = warm(sinCycles(twinVoice.carrierPhase), warmth, norm);
-            twinVoice.carrierPhase = wrapPhase(twinVoice.carrierPhase + (f + b.twinOffset) * invRate);
+            for (int i = 0; i < n; ++i)
+            {
+                const double f = b.frequency[start + i];
+                twinPhase[i] = twinVoice.carrierPhase;
+                twinVoice.carrierPhase = advancePhase(twinVoice.carrierPhase, (f + b.twinOffset) * invRate);
+            }
+            for (int i = 0; i < n; ++i)
+                twinPhase[i] = warm(sinWrapped(twinPhase[i]), warmth, norm);
         }
-        writeVoices(b, i, main, twin);
+        for (int i = 0; i < n; ++i)
+            mainPhase[i] = warm(sinWrapped(mainPhase[i]), warmth, norm);
+        for (int i = 0; i < n; ++i)
+            writeVoices(b, start + i, mainPhase[i], b.twin ? twinPhase[i] : 0.0);
     }
 
     // The click rides on top of the tone; it dies away in well under a millisecond.

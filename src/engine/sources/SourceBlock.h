@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SineCycles.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -29,17 +31,14 @@ struct SourceBlock
     float density = 0.0f; // surface DENSITY, -1 .. +1
 };
 
-constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
-
-/** Phases are in cycles and live in [0, 1). */
-inline double wrapPhase(double phase) noexcept
+/** Advances a phase in [0, 1) by an increment in [0, 1): the same value as wrapPhase(phase + step),
+    without floor's long chain on every sample. */
+inline double advancePhase(double phase, double step) noexcept
 {
-    return phase - std::floor(phase);
-}
-
-inline double sinCycles(double phase) noexcept
-{
-    return std::sin(kTwoPi * phase);
+    const double next = phase + step;
+    if (next >= 1.0 && next < 2.0)
+        return next - 1.0;
+    return next >= 0.0 && next < 1.0 ? next : wrapPhase(next);
 }
 
 /** Writes one sample of a voice pair: main left and twin right when split, else both in the

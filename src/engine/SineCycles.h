@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cmath>
+
+namespace orvo::kestil
+{
+
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+/** Phases are in cycles and live in [0, 1). */
+inline double wrapPhase(double phase) noexcept
+{
+    return phase - std::floor(phase);
+}
+
+/** sin(2 pi x) for x in -0.5 .. 0.5: the argument is folded into a quarter cycle and the odd Taylor
+    series to the 15th power is within 1e-11 of std::sin there, far below what a float sample
+    holds. Inline and branch-free, so the oscillators' sample loops vectorise. */
+inline double sinHalfCycles(double x) noexcept
+{
+    x = x > 0.25 ? 0.5 - x : (x < -0.25 ? -0.5 - x : x);
+    const double t = kTwoPi * x; // -pi/2 .. pi/2
+    const double t2 = t * t;
+    constexpr double c3 = -1.0 / 6.0;
+    constexpr double c5 = 1.0 / 120.0;
+    constexpr double c7 = -1.0 / 5040.0;
+    constexpr double c9 = 1.0 / 362880.0;
+    constexpr double c11 = -1.0 / 39916800.0;
+    constexpr double c13 = 1.0 / 6227020800.0;
+    constexpr double c15 = -1.0 / 1307674368000.0;
+    const double p = c13 + t2 * c15;
+    return t + t * t2 * (c3 + t2 * (c5 + t2 * (c7 + t2 * (c9 + t2 * (c11 + t2 * p)))));
+}
+
+/** sin(2 pi phase) for a phase in [0, 1). */
+inline double sinWrapped(double phase) noexcept
+{
+    return sinHalfCycles(phase >= 0.5 ? phase - 1.0 : phase);
+}
+
+/** sin(2 pi phase) for any phase. */
+inline double sinCycles(double phase) noexcept
+{
+    return sinHalfCycles(phase - std::floor(phase + 0.5));
+}
+
+} // namespace orvo::kestil
