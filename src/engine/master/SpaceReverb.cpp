@@ -34,6 +34,22 @@ inline float expSmall(float y) noexcept
 {
     return 1.0f + y * (1.0f + y * 0.5f * (1.0f + y * (1.0f / 3.0f) * (1.0f + y * 0.25f)));
 }
+
+// Four lines side by side in one register (SSE2 on x86-64, NEON on ARM). Written as vectors rather
+// than left to the compiler: it ran the eight lines' index arithmetic and wobble one at a time.
+// Every operation below is the scalar one element by element, so the room's output is unchanged.
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef int Ints4 __attribute__((vector_size(16)));
+
+inline Floats4 splat(float x) noexcept
+{
+    return Floats4{x, x, x, x};
+}
+
+inline Floats4 expSmall(Floats4 y) noexcept
+{
+    return 1.0f + y * (1.0f + y * 0.5f * (1.0f + y * (1.0f / 3.0f) * (1.0f + y * 0.25f)));
+}
 } // namespace
 
 void SpaceReverb::prepare(double newSampleRate)
@@ -188,32 +204,42 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
     std::array<float, 8> lineMsScaled{};
     std::array<float, 8> wobble1{}; // depth of the first LFO on each line's length, in samples
     std::array<float, 8> wobble2{};
-    std::array<float*, 8> lineData{};
-    std::array<int, 8> lineSize{};
-    std::array<int, 8> lineAt = lineIndex;
-    // State the sample loop keeps in locals: as float members, every write into a line could
-    // change them as far as the compiler knows, and it would reload them at every sample.
-    alignas(16) float damp[8];
-    std::copy(lineDamp.begin(), lineDamp.end(), damp);
-    alignas(16) float lossGain[8];
-    std::copy(settledGain.begin(), settledGain.end(), lossGain);
-    float size = sizeNow;
-    float lossScale = gainScale;
-    std::array<float, 8> lineMax{};
     for (size_t m = 0; m < 8; ++m)
     {
         lineMsScaled[m] = (float)lineMs[m] * msToSamples;
         if (kind == kestil::spacetype::cloud)
             ((m & 1) ? wobble1 : wobble2)[m] = (0.6f + 0.08f * (float)m) * modDepth;
-        lineData[m] = line[m].data();
-        lineSize[m] = (int)line[m].size();
-        lineMax[m] = (float)line[m].size() - 4.0f;
     }
     if (kind != kestil::spacetype::cloud)
     {
         wobble1[0] = modDepth;
         wobble2[5] = modDepth;
     }
+
+    // Lines 0-3 in the first register of each pair, 4-7 in the second. The state lives in locals:
+    // as members, every write into a line could change them as far as the compiler knows.
+    float* lineData[8];
+    float lossGain[8];
+    std::copy(settledGain.begin(), settledGain.end(), lossGain);
+    Floats4 msScaled[2], wobbleA[2], wobbleB[2], maxLength[2], sizeF[2], damp[2], gainNow[2];
+    Ints4 lineAt[2], sizeI[2];
+    for (int h = 0; h < 2; ++h)
+        for (int k = 0; k < 4; ++k)
+        {
+            const size_t m = (size_t)(4 * h + k);
+            lineData[m] = line[m].data();
+            msScaled[h][k] = lineMsScaled[m];
+            wobbleA[h][k] = wobble1[m];
+            wobbleB[h][k] = wobble2[m];
+            maxLength[h][k] = (float)line[m].size() - 4.0f;
+            sizeI[h][k] = (int)line[m].size();
+            sizeF[h][k] = (float)sizeI[h][k];
+            damp[h][k] = lineDamp[m];
+            gainNow[h][k] = lossGain[m];
+            lineAt[h][k] = lineIndex[m];
+        }
+    float size = sizeNow;
+    float lossScale = gainScale;
 
     const int shimmerLength = (int)shimmerBuffer.size();
     const float grainWidth = (float)(0.045 * sr);
@@ -303,74 +329,71 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
             lossScale = scale;
             for (size_t m = 0; m < 8; ++m)
                 lossGain[m] = std::exp(lossPerSample * (lineMsScaled[m] * scale));
+            for (int h = 0; h < 2; ++h)
+                for (int k = 0; k < 4; ++k)
+                    gainNow[h][k] = lossGain[4 * h + k];
         }
 
-        // The eight lines side by side, in passes the compiler can run four lines at a time: the
-        // lengths and read positions, then the reads themselves, then damping and loss.
-        alignas(16) float settled[8];
-        alignas(16) float length[8];
-        for (size_t m = 0; m < 8; ++m)
+        Floats4 o[2];
+        for (int h = 0; h < 2; ++h)
         {
-            settled[m] = lineMsScaled[m] * scale;
+            const Floats4 settled = msScaled[h] * scale;
             // One of the two wobbles is zero for every line (adding 0 leaves the length exact).
-            length[m] = std::clamp(settled[m] + wobble1[m] * m1 + wobble2[m] * m2, 2.0f, lineMax[m]);
-        }
-        // A held tail is read at whole samples: reading between samples would low-pass it on
-        // every pass, and the "frozen" room would slowly lose its highs and its level.
-        if (still)
-            for (size_t m = 0; m < 8; ++m)
-                length[m] = std::round(length[m]);
+            Floats4 length = settled + wobbleA[h] * m1 + wobbleB[h] * m2;
+            length = length < splat(2.0f) ? splat(2.0f) : (maxLength[h] < length ? maxLength[h] : length);
+            // A held tail is read at whole samples: reading between samples would low-pass it on
+            // every pass, and the "frozen" room would slowly lose its highs and its level.
+            if (still)
+                for (int k = 0; k < 4; ++k)
+                    length[k] = std::round(length[k]);
 
-        alignas(16) float frac[8];
-        alignas(16) int at0[8];
-        alignas(16) int at1[8];
-        for (size_t m = 0; m < 8; ++m)
-        {
             // The delay never reaches the line's length, so one wrap is enough.
-            float pos = (float)lineAt[m] - length[m];
-            pos = pos < 0.0f ? pos + (float)lineSize[m] : pos;
-            int i0 = (int)pos;
-            frac[m] = pos - (float)i0;
-            i0 = i0 >= lineSize[m] ? i0 - lineSize[m] : i0;
-            at0[m] = i0;
-            at1[m] = i0 + 1 >= lineSize[m] ? 0 : i0 + 1;
-        }
-        alignas(16) float r0[8];
-        alignas(16) float r1[8];
-        for (size_t m = 0; m < 8; ++m)
-        {
-            r0[m] = lineData[m][at0[m]];
-            r1[m] = lineData[m][at1[m]];
-        }
-        alignas(16) float o[8];
-        for (size_t m = 0; m < 8; ++m)
-        {
-            const float r = r0[m] + (r1[m] - r0[m]) * frac[m];
-            damp[m] += (r - damp[m]) * dampFactor;
-            const float gain =
-                still ? 1.0f : lossGain[m] * expSmall(lossPerSample * (length[m] - settled[m]));
-            o[m] = damp[m] * gain;
+            Floats4 pos = __builtin_convertvector(lineAt[h], Floats4) - length;
+            pos = pos < splat(0.0f) ? pos + sizeF[h] : pos;
+            Ints4 at0 = __builtin_convertvector(pos, Ints4);
+            const Floats4 frac = pos - __builtin_convertvector(at0, Floats4);
+            at0 = at0 >= sizeI[h] ? at0 - sizeI[h] : at0;
+            Ints4 at1 = at0 + 1;
+            at1 = at1 >= sizeI[h] ? Ints4{} : at1;
+
+            Floats4 r0, r1;
+            for (int k = 0; k < 4; ++k)
+            {
+                r0[k] = lineData[4 * h + k][at0[k]];
+                r1[k] = lineData[4 * h + k][at1[k]];
+            }
+            const Floats4 r = r0 + (r1 - r0) * frac;
+            damp[h] += (r - damp[h]) * dampFactor;
+            o[h] = still ? damp[h] : damp[h] * (gainNow[h] * expSmall(lossPerSample * (length - settled)));
         }
 
-        // 8 x 8 Hadamard in three butterfly stages (natural order), then 1/sqrt(8). Spelt out
-        // in registers: as a loop over a small array it stalls on stores the next stage reads.
-        const float a0 = o[0] + o[1], a1 = o[0] - o[1], a2 = o[2] + o[3], a3 = o[2] - o[3];
-        const float a4 = o[4] + o[5], a5 = o[4] - o[5], a6 = o[6] + o[7], a7 = o[6] - o[7];
-        const float b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
-        const float b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
-        const float h[8] = {b0 + b4, b1 + b5, b2 + b6, b3 + b7, b0 - b4, b1 - b5, b2 - b6, b3 - b7};
+        // 8 x 8 Hadamard in three butterfly stages (natural order), then 1/sqrt(8). Subtracting is
+        // adding the negation, so the signs ride in as factors of +-1 and nothing rounds otherwise.
+        const Floats4 alternate{1.0f, -1.0f, 1.0f, -1.0f};
+        const Floats4 pairs{1.0f, 1.0f, -1.0f, -1.0f};
+        Floats4 b[2];
+        for (int h = 0; h < 2; ++h)
+        {
+            const Floats4 a = __builtin_shufflevector(o[h], o[h], 0, 0, 2, 2) +
+                              __builtin_shufflevector(o[h], o[h], 1, 1, 3, 3) * alternate;
+            b[h] =
+                __builtin_shufflevector(a, a, 0, 1, 0, 1) + __builtin_shufflevector(a, a, 2, 3, 2, 3) * pairs;
+        }
+        const Floats4 hadamard[2] = {b[0] + b[1], b[0] - b[1]};
 
         constexpr float norm = 0.35355338f;
-        const float inject = 0.35f * e;
-        for (size_t m = 0; m < 8; ++m)
+        const Floats4 inject = (0.35f * e) * alternate;
+        for (int h = 0; h < 2; ++h)
         {
-            lineData[m][lineAt[m]] = norm * h[m] + ((m & 1) ? -inject : inject);
-            if (++lineAt[m] >= lineSize[m])
-                lineAt[m] = 0;
+            const Floats4 feed = norm * hadamard[h] + inject;
+            for (int k = 0; k < 4; ++k)
+                lineData[4 * h + k][lineAt[h][k]] = feed[k];
+            lineAt[h] += 1;
+            lineAt[h] = lineAt[h] >= sizeI[h] ? Ints4{} : lineAt[h];
         }
 
-        float left = 0.3f * (o[0] + o[2] + o[4] + o[6]);
-        float right = 0.3f * (o[1] + o[3] + o[5] + o[7]);
+        float left = 0.3f * (o[0][0] + o[0][2] + o[1][0] + o[1][2]);
+        float right = 0.3f * (o[0][1] + o[0][3] + o[1][1] + o[1][3]);
 
         if (springOutput)
         {
@@ -388,8 +411,12 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
         outLeft[i] += left * wet;
         outRight[i] += right * wet;
     }
-    lineIndex = lineAt;
-    std::copy(damp, damp + 8, lineDamp.begin());
+    for (int h = 0; h < 2; ++h)
+        for (int k = 0; k < 4; ++k)
+        {
+            lineIndex[(size_t)(4 * h + k)] = lineAt[h][k];
+            lineDamp[(size_t)(4 * h + k)] = damp[h][k];
+        }
     std::copy(lossGain, lossGain + 8, settledGain.begin());
     sizeNow = size;
     gainScale = lossScale;
