@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <juce_core/juce_core.h>
 
@@ -31,8 +32,14 @@ constexpr KindShape shapes[4] = {
     {0.12, 90.0f, false, 0.0f, 1.1f},  // REVERSE
 };
 
+// Phases step by less than a cycle, so one subtraction brings them back into [0, 1) with the very
+// value floor would give; floor is the fallback for anything else.
 double fraction(double x) noexcept
 {
+    if (x >= 0.0 && x < 1.0)
+        return x;
+    if (x >= 1.0 && x < 2.0)
+        return x - 1.0;
     return x - std::floor(x);
 }
 } // namespace
@@ -82,7 +89,8 @@ forcedinline Echo::Tap Echo::tapAt(double position) const noexcept
     // line; the four indices then step across its end at most once each.
     if (position < 0.0)
         position += (double)lineLength;
-    const double whole = std::floor(position);
+    // Not negative here, so truncation is floor, and much cheaper without SSE4.1.
+    const double whole = position >= 0.0 ? (double)(int64_t)position : std::floor(position);
     Tap tap;
     tap.t = (float)(position - whole);
     tap.j = (int)whole;
