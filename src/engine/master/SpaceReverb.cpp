@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace orvo
 {
@@ -240,6 +241,14 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
         }
     float size = sizeNow;
     float lossScale = gainScale;
+    float* diffuserData[4];
+    int diffuserAt[4], diffuserLength[4];
+    for (size_t d = 0; d < 4; ++d)
+    {
+        diffuserData[d] = diffuser[d].buffer.data();
+        diffuserAt[d] = diffuser[d].index;
+        diffuserLength[d] = diffuser[d].length;
+    }
 
     const int shimmerLength = (int)shimmerBuffer.size();
     const float grainWidth = (float)(0.045 * sr);
@@ -296,13 +305,13 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
         if (++preDelayIndex >= preLength)
             preDelayIndex = 0;
 
-        for (auto& d : diffuser)
+        for (int d = 0; d < 4; ++d)
         {
-            const float v = d.buffer[(size_t)d.index];
+            const float v = diffuserData[d][diffuserAt[d]];
             const float y = -g * e + v;
-            d.buffer[(size_t)d.index] = e + g * y;
-            if (++d.index >= d.length)
-                d.index = 0;
+            diffuserData[d][diffuserAt[d]] = e + g * y;
+            if (++diffuserAt[d] >= diffuserLength[d])
+                diffuserAt[d] = 0;
             e = y;
         }
 
@@ -356,12 +365,14 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
             Ints4 at1 = at0 + 1;
             at1 = at1 >= sizeI[h] ? Ints4{} : at1;
 
-            Floats4 r0, r1;
-            for (int k = 0; k < 4; ++k)
-            {
-                r0[k] = lineData[4 * h + k][at0[k]];
-                r1[k] = lineData[4 * h + k][at1[k]];
-            }
+            // The indices go through memory once, rather than being pulled out of the registers
+            // one lane at a time.
+            alignas(16) int from0[4], from1[4];
+            std::memcpy(from0, &at0, sizeof(from0));
+            std::memcpy(from1, &at1, sizeof(from1));
+            const float* const* const data = lineData + 4 * h;
+            const Floats4 r0{data[0][from0[0]], data[1][from0[1]], data[2][from0[2]], data[3][from0[3]]};
+            const Floats4 r1{data[0][from1[0]], data[1][from1[1]], data[2][from1[2]], data[3][from1[3]]};
             const Floats4 r = r0 + (r1 - r0) * frac;
             damp[h] += (r - damp[h]) * dampFactor;
             o[h] = still ? damp[h] : damp[h] * (gainNow[h] * expSmall(lossPerSample * (length - settled)));
@@ -418,6 +429,8 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
             lineDamp[(size_t)(4 * h + k)] = damp[h][k];
         }
     std::copy(lossGain, lossGain + 8, settledGain.begin());
+    for (size_t d = 0; d < 4; ++d)
+        diffuser[d].index = diffuserAt[d];
     sizeNow = size;
     gainScale = lossScale;
 }
