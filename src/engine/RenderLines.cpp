@@ -8,6 +8,28 @@
 namespace orvo::kestil
 {
 
+namespace
+{
+/** Adds a line's chunk to the dry bus and its sends. The buses are separate buffers and the chunk
+    lives on the stack, which the compiler cannot know: told so (as parameters, where it listens),
+    it runs four samples at a time. */
+void addSends(float* __restrict dryL, float* __restrict dryR, float* __restrict echoL,
+              float* __restrict echoR, float* __restrict spaceL, float* __restrict spaceR,
+              const float* __restrict left, const float* __restrict right, const float* __restrict echoGain,
+              const float* __restrict spaceGain, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        dryL[i] += left[i];
+        dryR[i] += right[i];
+        echoL[i] += left[i] * echoGain[i];
+        echoR[i] += right[i] * echoGain[i];
+        spaceL[i] += left[i] * spaceGain[i];
+        spaceR[i] += right[i] * spaceGain[i];
+    }
+}
+} // namespace
+
 void KestilEngine::renderLines(int start, int count) noexcept
 {
     // Decaying filters, crackles and grain tails would otherwise crawl through denormals.
@@ -151,13 +173,15 @@ void KestilEngine::renderLines(int start, int count) noexcept
         float gainR[chunkLength];
         line.panLeft.fill(gainL, count);
         line.panRight.fill(gainR, count);
-        float peak = 0.0f;
+        // The gains in a loop of their own: beside the running peak they would not vectorise.
         for (int i = 0; i < count; ++i)
         {
             left[i] *= gain[i] * gainL[i];
             right[i] *= gain[i] * gainR[i];
-            peak = std::max(peak, std::max(std::abs(left[i]), std::abs(right[i])));
         }
+        float peak = 0.0f;
+        for (int i = 0; i < count; ++i)
+            peak = std::max(peak, std::max(std::abs(left[i]), std::abs(right[i])));
         if (count > 0)
             line.lastOutput = 0.5f * (left[count - 1] + right[count - 1]);
 
@@ -168,15 +192,8 @@ void KestilEngine::renderLines(int start, int count) noexcept
         line.echoSend.fill(echoGain, count);
         line.spaceSend.fill(spaceGain, count);
         line.bowlSend.fill(bowlGain, count);
-        for (int i = 0; i < count; ++i)
-        {
-            dry[0][i] += left[i];
-            dry[1][i] += right[i];
-            echo[0][i] += left[i] * echoGain[i];
-            echo[1][i] += right[i] * echoGain[i];
-            space[0][i] += left[i] * spaceGain[i];
-            space[1][i] += right[i] * spaceGain[i];
-        }
+        addSends(dry[0], dry[1], echo[0], echo[1], space[0], space[1], left, right, echoGain, spaceGain,
+                 count);
 
         const float envelopeNow = line.envelope.output();
         const float activity = envelopeNow * line.fade;
