@@ -41,6 +41,18 @@ void Limiter::reset()
 void Limiter::process(float* left, float* right, int numSamples) noexcept
 {
     const int ringSize = lookahead + 1;
+    // The state runs in locals: as members, every store into the rings and the outputs (floats
+    // and integers both) could change them, and they would be reloaded at every sample.
+    float* const values = minValues.data();
+    std::int64_t* const times = minTimes.data();
+    float* const ring = averageRing.data();
+    float* const lineLeft = delayLeft.data();
+    float* const lineRight = delayRight.data();
+    int head = minHead, count = minCount, write = writeIndex, average = averageIndex;
+    std::int64_t at = now;
+    float gainNow = gain, lowest = windowMin;
+    const float releaseFactor = release;
+    double sum = averageSum;
     for (int i = 0; i < numSamples; ++i)
     {
         const float l = left[i], r = right[i];
@@ -50,50 +62,58 @@ void Limiter::process(float* left, float* right, int numSamples) noexcept
         // Sliding minimum over the last L + 1 target gains, as a queue of rising gains: a gain
         // that a newer, lower one undercuts can never be the minimum again, so it leaves at once.
         // The oldest leaves first, so the queue never holds more than the window's L + 1.
-        if (minCount > 0 && now - minTimes[(size_t)minHead] >= (std::int64_t)lookahead + 1)
+        if (count > 0 && at - times[head] >= (std::int64_t)lookahead + 1)
         {
-            if (++minHead >= ringSize)
-                minHead = 0;
-            --minCount;
+            if (++head >= ringSize)
+                head = 0;
+            --count;
         }
-        while (minCount > 0)
+        while (count > 0)
         {
-            int back = minHead + minCount - 1;
+            int back = head + count - 1;
             if (back >= ringSize)
                 back -= ringSize;
-            if (minValues[(size_t)back] < g)
+            if (values[back] < g)
                 break;
-            --minCount;
+            --count;
         }
-        int slot = minHead + minCount;
+        int slot = head + count;
         if (slot >= ringSize)
             slot -= ringSize;
-        minValues[(size_t)slot] = g;
-        minTimes[(size_t)slot] = now;
-        ++minCount;
-        windowMin = minValues[(size_t)minHead];
-        ++now;
+        values[slot] = g;
+        times[slot] = at;
+        ++count;
+        lowest = values[head];
+        ++at;
 
-        if (gain > windowMin)
-            gain = windowMin;
+        if (gainNow > lowest)
+            gainNow = lowest;
         else
-            gain += (windowMin - gain) * release;
+            gainNow += (lowest - gainNow) * releaseFactor;
 
-        averageSum += (double)(gain - averageRing[(size_t)averageIndex]);
-        averageRing[(size_t)averageIndex] = gain;
-        if (++averageIndex >= lookahead)
-            averageIndex = 0;
-        const float applied = std::min(1.0f, (float)(averageSum / lookahead));
+        sum += (double)(gainNow - ring[average]);
+        ring[average] = gainNow;
+        if (++average >= lookahead)
+            average = 0;
+        const float applied = std::min(1.0f, (float)(sum / lookahead));
 
-        delayLeft[(size_t)writeIndex] = l;
-        delayRight[(size_t)writeIndex] = r;
-        if (++writeIndex >= ringSize)
-            writeIndex = 0;
-        const float outL = delayLeft[(size_t)writeIndex] * applied;
-        const float outR = delayRight[(size_t)writeIndex] * applied;
+        lineLeft[write] = l;
+        lineRight[write] = r;
+        if (++write >= ringSize)
+            write = 0;
+        const float outL = lineLeft[write] * applied;
+        const float outR = lineRight[write] * applied;
         left[i] = std::clamp(outL, -ceiling, ceiling);
         right[i] = std::clamp(outR, -ceiling, ceiling);
     }
+    minHead = head;
+    minCount = count;
+    writeIndex = write;
+    averageIndex = average;
+    now = at;
+    gain = gainNow;
+    windowMin = lowest;
+    averageSum = sum;
 }
 
 } // namespace orvo::kestil
