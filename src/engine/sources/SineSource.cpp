@@ -25,6 +25,30 @@ inline double warm(double s, double warmth, double norm) noexcept
         return s;
     return (s + warmth * (0.25 * (2.0 * s * s - 1.0) + 0.12 * (4.0 * s * s * s - 3.0 * s))) * norm;
 }
+
+/** writeVoices over a run of samples, with the voice layout chosen once and the outputs known to
+    lie apart from the voices, so each layout's loop vectorises. */
+void writeLayout(float* __restrict left, float* __restrict right, const double* __restrict main,
+                 const double* __restrict twin, int n, bool twinOn, bool split) noexcept
+{
+    if (!twinOn)
+        for (int i = 0; i < n; ++i)
+            left[i] = right[i] = (float)main[i];
+    else if (split)
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = (float)(0.8 * main[i]);
+            right[i] = (float)(0.8 * twin[i]);
+        }
+    else
+        for (int i = 0; i < n; ++i)
+            left[i] = right[i] = (float)(0.5 * (main[i] + twin[i]));
+}
+
+void writeChunk(const SourceBlock& b, int start, int n, const double* main, const double* twin) noexcept
+{
+    writeLayout(b.left + start, b.right + start, main, twin, n, b.twin, b.split);
+}
 } // namespace
 
 void SineSource::render(SourceState& state, const SourceBlock& b) noexcept
@@ -43,27 +67,39 @@ void SineSource::render(SourceState& state, const SourceBlock& b) noexcept
     for (int start = 0; start < b.count; start += maxCount)
     {
         const int n = std::min(maxCount, b.count - start);
-        for (int i = 0; i < n; ++i)
-        {
-            const double f = b.frequency[start + i];
-            mainPhase[i] = mainVoice.carrierPhase;
-            mainVoice.carrierPhase = advancePhase(mainVoice.carrierPhase, f * invRate);
-        }
+        // The phases in locals: as members they would be reloaded after every store into the
+        // arrays (doubles both). Main and twin step in one loop, two chains side by side.
+        double mainAt = mainVoice.carrierPhase;
         if (b.twin)
         {
+            double twinAt = twinVoice.carrierPhase;
             for (int i = 0; i < n; ++i)
             {
                 const double f = b.frequency[start + i];
-                twinPhase[i] = twinVoice.carrierPhase;
-                twinVoice.carrierPhase = advancePhase(twinVoice.carrierPhase, (f + b.twinOffset) * invRate);
+                mainPhase[i] = mainAt;
+                mainAt = advancePhase(mainAt, f * invRate);
+                twinPhase[i] = twinAt;
+                twinAt = advancePhase(twinAt, (f + b.twinOffset) * invRate);
             }
+            twinVoice.carrierPhase = twinAt;
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                mainPhase[i] = mainAt;
+                mainAt = advancePhase(mainAt, b.frequency[start + i] * invRate);
+            }
+        }
+        mainVoice.carrierPhase = mainAt;
+        if (b.twin)
+        {
             for (int i = 0; i < n; ++i)
                 twinPhase[i] = warm(sinWrapped(twinPhase[i]), warmth, norm);
         }
         for (int i = 0; i < n; ++i)
             mainPhase[i] = warm(sinWrapped(mainPhase[i]), warmth, norm);
-        for (int i = 0; i < n; ++i)
-            writeVoices(b, start + i, mainPhase[i], b.twin ? twinPhase[i] : 0.0);
+        writeChunk(b, start, n, mainPhase, twinPhase);
     }
 
     // The click rides on top of the tone; it dies away in well under a millisecond.
