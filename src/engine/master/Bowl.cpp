@@ -48,6 +48,7 @@ void Bowl::reset() noexcept
     slots.fill({});
     partial.fill({});
     partialHz.fill(0.0f);
+    coefficientsValid = false;
     fade = gain = gongGlide = bowNoise = 0.0f;
     ringing.store(false, std::memory_order_relaxed);
 }
@@ -142,7 +143,24 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
     const double position = 0.12 + 0.38 * values[pid::bowlPosition];
     const float spread = values[pid::bowlSpread];
     const double nyquistLimit = 0.45 * sr;
-    for (int i = 0; i < maxPartials; ++i)
+
+    // The powers, exponentials and sines below are most of a chunk's cost and mostly give what
+    // they gave last time: they run again only when one of their inputs moved.
+    std::array<double, coefficientInputs> key{};
+    std::copy(t.begin(), t.end(), key.begin());
+    key[maxPartials + 0] = f0;
+    key[maxPartials + 1] = gamma;
+    key[maxPartials + 2] = (double)modes;
+    key[maxPartials + 3] = ringTime;
+    key[maxPartials + 4] = brightExp;
+    key[maxPartials + 5] = (double)doublet;
+    key[maxPartials + 6] = position;
+    key[maxPartials + 7] = (double)spread;
+    key[maxPartials + 8] = sr;
+    const bool unchanged = coefficientsValid && key == coefficientKey;
+    coefficientKey = key;
+    coefficientsValid = true;
+    for (int i = 0; i < maxPartials && !unchanged; ++i)
     {
         auto& p = partial[(size_t)i];
         const double fi = t[(size_t)i] * f0 * gamma;

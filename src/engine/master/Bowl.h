@@ -89,11 +89,15 @@ private:
     std::array<BowlPartial, maxPartials> partial{};
     std::array<float, maxPartials> partialHz{};
     float fade = 0.0f;
-    float gain = 0.0f; // fade x 0.5 at the end of the previous chunk, ramped across the next
+    float gain = 0.0f;  // fade x 0.5 at the end of the previous chunk, ramped across the next
     SmoothedGain level; // BOWL LEVEL; jumps only while the bowl is silent
     bool levelPrimed = false;
     float gongGlide = 0.0f;
     float bowNoise = 0.0f;
+    // What the partials' coefficients were last computed from: the ratios, then the settings.
+    static constexpr int coefficientInputs = maxPartials + 9;
+    std::array<double, coefficientInputs> coefficientKey{};
+    bool coefficientsValid = false;
     double sampleRate = 44100.0;
 };
 
