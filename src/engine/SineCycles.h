@@ -13,6 +13,17 @@ inline double wrapPhase(double phase) noexcept
     return phase - std::floor(phase);
 }
 
+/** wrapPhase for a phase that has just stepped forward by less than a cycle from [0, 1): the same
+    value, by one comparison and a subtraction instead of floor (a long sequence on plain SSE2). */
+inline double wrapStep(double phase) noexcept
+{
+    if (phase >= 0.0 && phase < 1.0)
+        return phase;
+    if (phase >= 1.0 && phase < 2.0)
+        return phase - 1.0;
+    return wrapPhase(phase);
+}
+
 /** sin(2 pi x) for x in -0.5 .. 0.5: the argument is folded into a quarter cycle and the odd Taylor
     series to the 15th power is within 1e-11 of std::sin there, far below what a float sample
     holds. Inline and branch-free, so the oscillators' sample loops vectorise. */

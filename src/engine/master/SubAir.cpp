@@ -1,6 +1,7 @@
 #include "engine/master/SubAir.h"
 
 #include "engine/OnePole.h"
+#include "engine/SineCycles.h"
 #include "engine/Draw.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@ namespace orvo::kestil
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
 constexpr int chunkLength = 32;
 constexpr double levelTimeConstant = 0.003;
 
@@ -78,13 +78,12 @@ void Sub::processChunk(const ValueSet& values, const ChunkInput& input, float* d
     float peak = 0.0f;
     for (int i = 0; i < n; ++i)
     {
-        float s = (float)std::sin(twoPi * phase);
+        float s = (float)sinWrapped(phase);
         fade = std::clamp(fade + step, 0.0f, 1.0f);
         if (driven)
             s = std::tanh(d * s) * norm;
         frequency *= k;
-        phase += frequency / sampleRate;
-        phase -= std::floor(phase);
+        phase = wrapStep(phase + frequency / sampleRate);
         const float out = fade * env * level.next() * s;
         dryLeft[i] += out;
         dryRight[i] += out;
@@ -176,9 +175,8 @@ void Air::processChunk(const ValueSet& values, float tarnish, juce::Random& rng,
     for (int i = 0; i < n; ++i)
     {
         fade = std::clamp(fade + step, 0.0f, 1.0f);
-        breathPhase += breathStep;
-        breathPhase -= std::floor(breathPhase);
-        const float breath = 0.55f + 0.45f * (float)std::sin(twoPi * breathPhase);
+        breathPhase = wrapStep(breathPhase + breathStep);
+        const float breath = 0.55f + 0.45f * (float)sinWrapped(breathPhase);
 
         const float wL = signedDraw(rng);
         const float wR = wL + (signedDraw(rng) - wL) * width;
