@@ -1,6 +1,7 @@
 #include "engine/master/Break.h"
 
 #include "engine/OnePole.h"
+#include "engine/SineCycles.h"
 
 #include "engine/SoftCurve.h"
 #include "params/KestilParams.h"
@@ -130,7 +131,9 @@ void Break::process(const Buses& buses, const Settings& s) noexcept
     {
         if (stutterOn)
         {
-            const auto beat = (juce::int64)std::floor(buses.startBeat + i * bps);
+            // Truncation is floor for a beat not below zero, without the long SSE2 floor.
+            const double beatAt = buses.startBeat + i * bps;
+            const auto beat = beatAt >= 0.0 ? (juce::int64)beatAt : (juce::int64)std::floor(beatAt);
             if (beat != lastBeat)
             {
                 if (lastBeat >= 0)
@@ -161,7 +164,7 @@ void Break::process(const Buses& buses, const Settings& s) noexcept
         {
             holdPhase += holdStep;
             tick = holdPhase >= 1.0;
-            holdPhase -= std::floor(holdPhase);
+            holdPhase = wrapStep(holdPhase);
         }
 
         const int k = stutterLeft > 0 ? sliceOffset % sliceLength : 0;
