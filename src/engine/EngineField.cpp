@@ -20,7 +20,8 @@ double rootTarget(const ValueSet& values, double keyRatio, double bend, double m
 
 double glideRootToward(double root, double target, int count, double sampleRate, float glideSeconds) noexcept
 {
-    if (!(root > 0.0) || !std::isfinite(root))
+    // A landed glide stays where it landed (and skips three logarithms and exponentials).
+    if (!(root > 0.0) || !std::isfinite(root) || root == target)
         return target;
     // Never shorter than 10 ms, so GLIDE 0 still slides; a NaN glide reads as 0.
     const double tau = std::isnan(glideSeconds) ? 0.01 : std::max((double)glideSeconds, 0.01);

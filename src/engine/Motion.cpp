@@ -1,4 +1,5 @@
 #include "engine/Motion.h"
+#include "engine/SineCycles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,6 @@ namespace orvo::kestil
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 
 // A uniform draw in 0 .. 1 that never reaches 1, so 2u - 1 stays inside -1 .. +1.
 float nextUniform(juce::Random& rng) noexcept
@@ -28,7 +28,7 @@ float Mover::shape(int wave, double p) const noexcept
     switch (wave)
     {
     case movewave::sine:
-        return (float)std::sin(twoPi * p);
+        return (float)sinCycles(p);
     case movewave::tri:
         return (float)(1.0 - 4.0 * std::abs(p - 0.5));
     case movewave::ramp:
