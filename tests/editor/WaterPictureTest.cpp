@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -115,5 +116,44 @@ TEST(WaterPicture, RoundSourceNeedsOnlyThePixelsNearItsCircle)
                     ASSERT_EQ(rgbAt(full.image(), x, y), rgbAt(round.image(), x, y))
                         << n << ": " << x << ", " << y;
         }
+    }
+}
+
+// Every pixel of a scaled picture is within three steps of the bilinear mix computed here in doubles
+// (two passes, each with its weight in 256ths and its sum truncated),
+// at sizes that leave ragged ends to the rows.
+TEST(WaterPicture, ScaledPixelsFollowTheBilinearMix)
+{
+    constexpr int size = 12;
+    std::vector<uint32_t> source((size_t)(size * size));
+    juce::Random random(11);
+    for (auto& p : source)
+        p = argb(255, (uint32_t)random.nextInt(256), (uint32_t)random.nextInt(256),
+                 (uint32_t)random.nextInt(256));
+    const auto channel = [&](int x, int y, int shift)
+    { return (double)((source[(size_t)(y * size + x)] >> shift) & 0xFF); };
+    const auto at = [&](int i, int n)
+    { return std::clamp((i + 0.5) * size / n - 0.5, 0.0, (double)(size - 1)); };
+    for (const int n : {13, 30, 41})
+    {
+        WaterPicture picture;
+        picture.update(source.data(), size, juce::Colours::black, n);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+            {
+                const double u = at(x, n), v = at(y, n);
+                const int x0 = std::min((int)u, size - 2), y0 = std::min((int)v, size - 2);
+                const double fx = u - x0, fy = v - y0;
+                const auto got = rgbAt(picture.image(), x, y);
+                for (int k = 0; k < 3; ++k)
+                {
+                    const int shift = 16 - 8 * k;
+                    const double top = channel(x0, y0, shift) * (1 - fx) + channel(x0 + 1, y0, shift) * fx;
+                    const double bottom =
+                        channel(x0, y0 + 1, shift) * (1 - fx) + channel(x0 + 1, y0 + 1, shift) * fx;
+                    ASSERT_NEAR(got[(size_t)k], top * (1 - fy) + bottom * fy, 3.0)
+                        << n << ": " << x << ", " << y;
+                }
+            }
     }
 }

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvo::kestil::ui
 {
@@ -14,6 +19,40 @@ inline uint32_t mix(uint32_t a, uint32_t b, uint32_t w) noexcept
     const uint32_t even = (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
     const uint32_t odd = (((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
     return even | odd;
+}
+
+/** out[i] = mix(row[left[i]], row[left[i] + 1], share[i]) for i in [0, count). */
+void mixAcross(const uint32_t* row, const int* left, const uint32_t* share, uint32_t* out, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, a byte to a 16-bit lane: the same sums as mix(), so the same bytes.
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+    for (; i + 4 <= count; i += 4)
+    {
+        const int* c = left + i;
+        const __m128i a = _mm_set_epi32((int)row[c[3]], (int)row[c[2]], (int)row[c[1]], (int)row[c[0]]);
+        const __m128i b =
+            _mm_set_epi32((int)row[c[3] + 1], (int)row[c[2] + 1], (int)row[c[1] + 1], (int)row[c[0] + 1]);
+        const __m128i w01 =
+            _mm_set_epi16((short)share[i + 1], (short)share[i + 1], (short)share[i + 1], (short)share[i + 1],
+                          (short)share[i], (short)share[i], (short)share[i], (short)share[i]);
+        const __m128i w23 =
+            _mm_set_epi16((short)share[i + 3], (short)share[i + 3], (short)share[i + 3], (short)share[i + 3],
+                          (short)share[i + 2], (short)share[i + 2], (short)share[i + 2], (short)share[i + 2]);
+        const __m128i lo = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_sub_epi16(full, w01)),
+                          _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), w01)),
+            8);
+        const __m128i hi = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_sub_epi16(full, w23)),
+                          _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), w23)),
+            8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = mix(row[left[i]], row[left[i] + 1], share[i]);
 }
 
 /** The source position of result pixel i of n, as a left index and the right one's share. */
@@ -47,6 +86,7 @@ void WaterPicture::update(const uint32_t* source, int size, juce::Colour under, 
         for (int x = 0; x < n; ++x)
             place(x, n, size, column[(size_t)x], weight[(size_t)x]);
         blendedRow.resize((size_t)size);
+        mixedRow.resize((size_t)n);
         tableSize = n;
         tableSourceSize = size;
     }
@@ -93,14 +133,25 @@ void WaterPicture::update(const uint32_t* source, int size, juce::Colour under, 
         for (int c = 0; c < size; ++c)
             row[c] = mix(a[c], b[c], down);
 
+        uint32_t* mixed = mixedRow.data();
+        const int count = last - first + 1;
+        mixAcross(row, column.data() + first, weight.data() + first, mixed, count);
+
         auto* out = bits.getPixelPointer(first, y);
-        for (int x = first; x <= last; ++x)
+        int x = 0;
+        if (bits.pixelStride == 3 && juce::PixelRGB::indexB == 0 && juce::PixelRGB::indexR == 2 &&
+            !juce::ByteOrder::isBigEndian())
         {
-            const int c = column[(size_t)x];
-            const uint32_t p = mix(row[c], row[c + 1], weight[(size_t)x]);
+            // Four bytes at a time, each write's fourth byte overwritten by the next pixel; the last
+            // pixel of the span is written by itself so nothing past it is touched.
+            for (; x < count - 1; ++x, out += 3)
+                std::memcpy(out, mixed + x, 4);
+        }
+        for (; x < count; ++x, out += bits.pixelStride)
+        {
+            const uint32_t p = mixed[x];
             reinterpret_cast<juce::PixelRGB*>(out)->setARGB(255, (juce::uint8)(p >> 16),
                                                             (juce::uint8)(p >> 8), (juce::uint8)p);
-            out += bits.pixelStride;
         }
     }
 }

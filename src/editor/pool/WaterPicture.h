@@ -36,6 +36,7 @@ private:
     std::vector<uint32_t> weight;     // the right column's share, 0 .. 256
     std::vector<uint32_t> opaque;     // the source over the well, 0x00RRGGBB
     std::vector<uint32_t> blendedRow; // two source rows mixed for the result row at hand
+    std::vector<uint32_t> mixedRow;   // the result row at hand, before it is written as RGB
 };
 
 } // namespace orvo::kestil::ui
