@@ -189,6 +189,107 @@ float Filter::process(float x) noexcept
     }
 }
 
+void Filter::process(float* data, int count) noexcept
+{
+    // The same steps as process(float), sample for sample; the buffer could alias the members as
+    // far as the compiler knows, so the state and the coefficients are copied out and back.
+    if (type == lp24)
+    {
+        const float g = bigG, g2 = gPow2, g3 = gPow3, norm = oneOverOnePlusG;
+        const float inGain = kPlusOne * driveGain, feedback = k, denominator = ladderDenominator;
+        const float outGain = outputGain;
+        float t1 = s1, t2 = s2, t3 = s3, t4 = s4;
+        const auto pole = [g](float in, float& st)
+        {
+            const float v = (in - st) * g;
+            const float y = v + st;
+            st = y + v;
+            return y;
+        };
+        for (int i = 0; i < count; ++i)
+        {
+            const float sigma = (g3 * t1 + g2 * t2 + g * t3 + t4) * norm;
+            const float u = softClip((inGain * data[i] - feedback * sigma) * denominator);
+            const float y1 = pole(u, t1);
+            const float y2 = pole(y1, t2);
+            const float y3 = pole(y2, t3);
+            data[i] = pole(y3, t4) * outGain;
+        }
+        s1 = t1;
+        s2 = t2;
+        s3 = t3;
+        s4 = t4;
+        return;
+    }
+
+    const bool driven = driveGain > 1.0f;
+    const float dGain = driveGain, dBias = driveBias, sBias = saturatedBias, mGain = makeup;
+    const bool saturate = inner > 0.0f;
+    const float in = inner;
+    const auto section =
+        [in](float x, float a1v, float a2v, float a3v, float& c1, float& c2, bool sat, float& low)
+    {
+        const float d = x - c2;
+        float band = a1v * c1 + a2v * d;
+        low = c2 + a2v * c1 + a3v * d;
+        if (sat)
+            band = softClip(band * in) / in;
+        c1 = 2.0f * band - c1;
+        c2 = 2.0f * low - c2;
+        return band;
+    };
+    const float p1 = a1, p2 = a2, p3 = a3, damping = r1;
+    float c1 = ic1, c2 = ic2;
+    const auto predrive = [&](float x) { return driven ? (softClip(x * dGain + dBias) - sBias) * mGain : x; };
+    switch (type)
+    {
+    case lp12:
+        for (int i = 0; i < count; ++i)
+        {
+            float low = 0.0f;
+            section(predrive(data[i]), p1, p2, p3, c1, c2, saturate, low);
+            data[i] = low;
+        }
+        break;
+    case bp12:
+        for (int i = 0; i < count; ++i)
+        {
+            float low = 0.0f;
+            data[i] = section(predrive(data[i]), p1, p2, p3, c1, c2, saturate, low);
+        }
+        break;
+    case hp12:
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = predrive(data[i]);
+            float low = 0.0f;
+            const float band = section(x, p1, p2, p3, c1, c2, saturate, low);
+            data[i] = x - damping * band - low;
+        }
+        break;
+    default:
+    {
+        const float q1 = b1, q2 = b2, q3 = b3, first = hp24FirstDamping, second = hp24SecondDamping;
+        float e1 = jc1, e2 = jc2;
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = predrive(data[i]);
+            float low = 0.0f;
+            const float band = section(x, p1, p2, p3, c1, c2, false, low);
+            const float h = x - first * band - low;
+            float low2 = 0.0f;
+            const float band2 = section(h, q1, q2, q3, e1, e2, saturate, low2);
+            data[i] = h - second * band2 - low2;
+        }
+        jc1 = e1;
+        jc2 = e2;
+        break;
+    }
+    }
+    ic1 = c1;
+    ic2 = c2;
+}
+
 float Filter::lineCutoff(float cutoff, float track, double lineHz, float motionFactor, float envAmount,
                          float envLevel) noexcept
 {
