@@ -41,8 +41,6 @@ public:
     void copyCoefficientsFrom(const Filter& other) noexcept;
 
     float process(float x) noexcept;
-    /** process() over a buffer in place, the state and coefficients held in locals meanwhile. */
-    void process(float* data, int count) noexcept;
 
     /** Clears the state, keeps the coefficients. */
     void reset() noexcept;

@@ -160,8 +160,13 @@ void KestilEngine::renderLines(int start, int count) noexcept
 
         if (chunk.filterOn)
         {
-            line.filters[0].process(left, count);
-            line.filters[1].process(right, count);
+            auto& filterL = line.filters[0];
+            auto& filterR = line.filters[1];
+            for (int i = 0; i < count; ++i)
+            {
+                left[i] = filterL.process(left[i]);
+                right[i] = filterR.process(right[i]);
+            }
         }
 
         float gainL[chunkLength];
