@@ -189,6 +189,143 @@ float Filter::process(float x) noexcept
     }
 }
 
+// One filter's state and coefficients as locals, stepping exactly as process(float) does.
+struct Filter::Lane
+{
+    explicit Lane(const Filter& f) noexcept
+        : g(f.bigG), g2(f.gPow2), g3(f.gPow3), norm(f.oneOverOnePlusG), inGain(f.kPlusOne * f.driveGain),
+          feedback(f.k), denominator(f.ladderDenominator), outGain(f.outputGain), driven(f.driveGain > 1.0f),
+          driveGain(f.driveGain), driveBias(f.driveBias), saturatedBias(f.saturatedBias), makeup(f.makeup),
+          inner(f.inner), saturate(f.inner > 0.0f), a1(f.a1), a2(f.a2), a3(f.a3), b1(f.b1), b2(f.b2),
+          b3(f.b3), r1(f.r1), first(f.hp24FirstDamping), second(f.hp24SecondDamping), s1(f.s1), s2(f.s2),
+          s3(f.s3), s4(f.s4), ic1(f.ic1), ic2(f.ic2), jc1(f.jc1), jc2(f.jc2)
+    {
+    }
+
+    void store(Filter& f) const noexcept
+    {
+        f.s1 = s1;
+        f.s2 = s2;
+        f.s3 = s3;
+        f.s4 = s4;
+        f.ic1 = ic1;
+        f.ic2 = ic2;
+        f.jc1 = jc1;
+        f.jc2 = jc2;
+    }
+
+    float pole(float in, float& st) const noexcept
+    {
+        const float v = (in - st) * g;
+        const float y = v + st;
+        st = y + v;
+        return y;
+    }
+
+    float section(float x, float a1v, float a2v, float a3v, float& c1, float& c2, bool sat,
+                  float& low) const noexcept
+    {
+        const float d = x - c2;
+        float band = a1v * c1 + a2v * d;
+        low = c2 + a2v * c1 + a3v * d;
+        if (sat)
+            band = softClip(band * inner) / inner;
+        c1 = 2.0f * band - c1;
+        c2 = 2.0f * low - c2;
+        return band;
+    }
+
+    template <int kind> float step(float x) noexcept
+    {
+        if constexpr (kind == lp24)
+        {
+            const float sigma = (g3 * s1 + g2 * s2 + g * s3 + s4) * norm;
+            const float u = softClip((inGain * x - feedback * sigma) * denominator);
+            const float y1 = pole(u, s1);
+            const float y2 = pole(y1, s2);
+            const float y3 = pole(y2, s3);
+            return pole(y3, s4) * outGain;
+        }
+        else
+        {
+            if (driven)
+                x = (softClip(x * driveGain + driveBias) - saturatedBias) * makeup;
+            float low = 0.0f;
+            if constexpr (kind == lp12)
+            {
+                section(x, a1, a2, a3, ic1, ic2, saturate, low);
+                return low;
+            }
+            else if constexpr (kind == bp12)
+                return section(x, a1, a2, a3, ic1, ic2, saturate, low);
+            else if constexpr (kind == hp12)
+            {
+                const float band = section(x, a1, a2, a3, ic1, ic2, saturate, low);
+                return x - r1 * band - low;
+            }
+            else
+            {
+                const float band = section(x, a1, a2, a3, ic1, ic2, false, low);
+                const float h = x - first * band - low;
+                float low2 = 0.0f;
+                const float band2 = section(h, b1, b2, b3, jc1, jc2, saturate, low2);
+                return h - second * band2 - low2;
+            }
+        }
+    }
+
+    const float g, g2, g3, norm, inGain, feedback, denominator, outGain;
+    const bool driven;
+    const float driveGain, driveBias, saturatedBias, makeup, inner;
+    const bool saturate;
+    const float a1, a2, a3, b1, b2, b3, r1, first, second;
+    float s1, s2, s3, s4, ic1, ic2, jc1, jc2;
+};
+
+template <int kind>
+void Filter::runPair(Filter& left, Filter& right, float* leftData, float* rightData, int count) noexcept
+{
+    Lane l(left), r(right);
+    for (int i = 0; i < count; ++i)
+    {
+        leftData[i] = l.step<kind>(leftData[i]);
+        rightData[i] = r.step<kind>(rightData[i]);
+    }
+    l.store(left);
+    r.store(right);
+}
+
+void Filter::processPair(Filter& left, Filter& right, float* leftData, float* rightData, int count) noexcept
+{
+    if (left.type != right.type)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            leftData[i] = left.process(leftData[i]);
+            rightData[i] = right.process(rightData[i]);
+        }
+        return;
+    }
+    switch (left.type)
+    {
+    case lp24:
+        runPair<lp24>(left, right, leftData, rightData, count);
+        break;
+    case lp12:
+        runPair<lp12>(left, right, leftData, rightData, count);
+        break;
+    case bp12:
+        runPair<bp12>(left, right, leftData, rightData, count);
+        break;
+    case hp12:
+        runPair<hp12>(left, right, leftData, rightData, count);
+        break;
+    default:
+        runPair<hp24>(left, right, leftData, rightData, count);
+        break;
+    }
+}
+
 float Filter::lineCutoff(float cutoff, float track, double lineHz, float motionFactor, float envAmount,
                          float envLevel) noexcept
 {

@@ -41,6 +41,10 @@ public:
     void copyCoefficientsFrom(const Filter& other) noexcept;
 
     float process(float x) noexcept;
+    /** process() over a chunk of both channels in place, a sample of each in turn (their two
+        recurrences overlap), state and coefficients held in locals meanwhile. */
+    static void processPair(Filter& left, Filter& right, float* leftData, float* rightData,
+                            int count) noexcept;
 
     /** Clears the state, keeps the coefficients. */
     void reset() noexcept;
@@ -61,6 +65,9 @@ public:
     float getG() const noexcept { return cachedG; }
 
 private:
+    struct Lane;
+    template <int kind>
+    static void runPair(Filter& left, Filter& right, float* leftData, float* rightData, int count) noexcept;
     void computeCoefficients() noexcept;
     // One trapezoidal one-pole stage of the ladder.
     float onePole(float in, float& s) const noexcept

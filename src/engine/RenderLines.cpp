@@ -160,13 +160,7 @@ void KestilEngine::renderLines(int start, int count) noexcept
 
         if (chunk.filterOn)
         {
-            auto& filterL = line.filters[0];
-            auto& filterR = line.filters[1];
-            for (int i = 0; i < count; ++i)
-            {
-                left[i] = filterL.process(left[i]);
-                right[i] = filterR.process(right[i]);
-            }
+            Filter::processPair(line.filters[0], line.filters[1], left, right, count);
         }
 
         float gainL[chunkLength];

@@ -14,6 +14,7 @@ constexpr double pi = 3.141592653589793;
 constexpr int chunkLength = 32;
 // Far above any state a strike, bow or song can build, even at the longest ring and lowest mode.
 constexpr float runaway = 1.0e5f;
+typedef float Floats4 __attribute__((vector_size(16)));
 
 constexpr std::array<Bowl::Ratios, 9> tables{{
     {0.5, 1.0, 1.183, 1.506, 2.0, 2.514, 2.662, 3.011, 4.166, 5.433, 6.796, 8.215, 9.65, 11.1, 12.6, 14.2},
@@ -226,32 +227,70 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
     }
 
     const float mixPartner = 0.5f * std::clamp(doublet, 0.0f, 1.0f);
-    for (auto& p : partial)
+    // The partials four at a time, each lane the same arithmetic as one partial alone. A silent
+    // lane (a partial not sounding) runs on zeros and keeps its own state untouched, and the lanes
+    // are summed into the output one by one in partial order, so the sums round as before.
+    const Floats4 low = {-runaway, -runaway, -runaway, -runaway};
+    const Floats4 high = {runaway, runaway, runaway, runaway};
+    const Floats4 mix = {mixPartner, mixPartner, mixPartner, mixPartner};
+    for (int first = 0; first < maxPartials; first += 4)
     {
-        if (!p.active)
+        Floats4 strikeGain{}, bowGain{}, singGain{}, coef{}, coef2{}, r2{}, panL{}, panR{};
+        Floats4 y1{}, y2{}, d1{}, d2{};
+        bool any = false;
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto& p = partial[(size_t)(first + k)];
+            if (!p.active)
+                continue;
+            any = true;
+            strikeGain[k] = p.strikeGain;
+            bowGain[k] = p.bowGain;
+            singGain[k] = p.singGain;
+            coef[k] = p.coef;
+            coef2[k] = p.coef2;
+            r2[k] = p.r2;
+            panL[k] = p.panLeft;
+            panR[k] = p.panRight;
+            y1[k] = p.y1;
+            y2[k] = p.y2;
+            d1[k] = p.d1;
+            d2[k] = p.d2;
+        }
+        if (!any)
             continue;
-        float y1 = p.y1, y2 = p.y2, d1 = p.d1, d2 = p.d2;
         for (int s = 0; s < n; ++s)
         {
-            const float u = p.strikeGain * strikeIn[s] + p.bowGain * bowIn[s] + p.singGain * singIn[s];
+            const Floats4 u = strikeGain * strikeIn[s] + bowGain * bowIn[s] + singGain * singIn[s];
             // Coefficients that jump every few samples (a host automating the bowl on tiny blocks)
             // can pump energy into a two-pole resonator; a runaway is held finite here and
             // silenced after the chunk, instead of growing into inf and NaN.
-            const float y = std::clamp(u + p.coef * y1 - p.r2 * y2, -runaway, runaway);
-            const float d = std::clamp(u + p.coef2 * d1 - p.r2 * d2, -runaway, runaway);
+            Floats4 y = u + coef * y1 - r2 * y2;
+            y = y < low ? low : y;
+            y = high < y ? high : y;
+            Floats4 d = u + coef2 * d1 - r2 * d2;
+            d = d < low ? low : d;
+            d = high < d ? high : d;
             y2 = y1;
             y1 = y;
             d2 = d1;
             d1 = d;
-            const float out = y + mixPartner * (d - y);
-            outL[s] += out * p.panLeft;
-            outR[s] += out * p.panRight;
+            const Floats4 out = y + mix * (d - y);
+            const Floats4 l = out * panL, r = out * panR;
+            outL[s] = ((outL[s] + l[0]) + l[1] + l[2]) + l[3];
+            outR[s] = ((outR[s] + r[0]) + r[1] + r[2]) + r[3];
         }
-        const bool ranAway = std::max(std::abs(y1), std::abs(d1)) >= runaway;
-        p.y1 = ranAway ? 0.0f : y1;
-        p.y2 = ranAway ? 0.0f : y2;
-        p.d1 = ranAway ? 0.0f : d1;
-        p.d2 = ranAway ? 0.0f : d2;
+        for (int k = 0; k < 4; ++k)
+        {
+            auto& p = partial[(size_t)(first + k)];
+            if (!p.active)
+                continue;
+            const bool ranAway = std::max(std::abs(y1[k]), std::abs(d1[k])) >= runaway;
+            p.y1 = ranAway ? 0.0f : y1[k];
+            p.y2 = ranAway ? 0.0f : y2[k];
+            p.d1 = ranAway ? 0.0f : d1[k];
+            p.d2 = ranAway ? 0.0f : d2[k];
+        }
     }
 
     // The level and the fade move across the chunk instead of stepping at its start.

@@ -22,6 +22,8 @@ int ParticleSource::lengthSamples(float c2, double sampleRate) noexcept
 
 namespace
 {
+typedef double Doubles2 __attribute__((vector_size(16)));
+
 /** Adds samples [from, to) of a grain into the buffers. The sine and the Hann window are run as
     rotations seeded once per stretch, so a grain costs a few multiply-adds per sample. */
 void renderGrain(Grain& g, int from, int to, float* left, float* right) noexcept
@@ -59,23 +61,43 @@ void renderGrain(Grain& g, int from, int to, float* left, float* right) noexcept
     winCos4 = 2.0 * winCos4 * winCos4 - 1.0;
     const double gl = g.gainLeft, gr = g.gainRight;
 
+    // The four lanes as two pairs of doubles, element by element the same arithmetic as one lane
+    // at a time, written as vectors because the compiler, short of registers, would not.
+    Doubles2 vs[2], vc[2], vws[2], vwc[2];
+    for (int h = 0; h < 2; ++h)
+    {
+        vs[h] = Doubles2{s[2 * h], s[2 * h + 1]};
+        vc[h] = Doubles2{c[2 * h], c[2 * h + 1]};
+        vws[h] = Doubles2{ws[2 * h], ws[2 * h + 1]};
+        vwc[h] = Doubles2{wc[2 * h], wc[2 * h + 1]};
+    }
+    const Doubles2 half = {0.5, 0.5};
     const int end = from + n;
     int i = from;
     for (; i + lanes <= end; i += lanes)
     {
-        for (int k = 0; k < lanes; ++k)
+        for (int h = 0; h < 2; ++h)
         {
-            const double v = s[k] * (0.5 - 0.5 * wc[k]);
-            left[i + k] += (float)(v * gl);
-            right[i + k] += (float)(v * gr);
-            const double s1 = s[k] * toneCos4 + c[k] * toneSin4;
-            c[k] = c[k] * toneCos4 - s[k] * toneSin4;
-            s[k] = s1;
-            const double ws1 = ws[k] * winCos4 + wc[k] * winSin4;
-            wc[k] = wc[k] * winCos4 - ws[k] * winSin4;
-            ws[k] = ws1;
+            const Doubles2 v = vs[h] * (half - half * vwc[h]);
+            const Doubles2 l = v * gl, r = v * gr;
+            left[i + 2 * h] += (float)l[0];
+            left[i + 2 * h + 1] += (float)l[1];
+            right[i + 2 * h] += (float)r[0];
+            right[i + 2 * h + 1] += (float)r[1];
+            const Doubles2 s1 = vs[h] * toneCos4 + vc[h] * toneSin4;
+            vc[h] = vc[h] * toneCos4 - vs[h] * toneSin4;
+            vs[h] = s1;
+            const Doubles2 ws1 = vws[h] * winCos4 + vwc[h] * winSin4;
+            vwc[h] = vwc[h] * winCos4 - vws[h] * winSin4;
+            vws[h] = ws1;
         }
     }
+    for (int h = 0; h < 2; ++h)
+        for (int k = 0; k < 2; ++k)
+        {
+            s[2 * h + k] = vs[h][k];
+            wc[2 * h + k] = vwc[h][k];
+        }
     for (int k = 0; i < end; ++i, ++k)
     {
         const double v = s[k] * (0.5 - 0.5 * wc[k]);
