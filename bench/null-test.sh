@@ -12,11 +12,8 @@ limit="${3:--60}"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-stress=()
-while IFS= read -r line; do
-    case "$line" in '' | '#'*) continue ;; esac
-    stress+=(--set "$line")
-done <"$here/stress-sound.txt"
+# shellcheck source=stress-args.sh
+source "$here/stress-args.sh"
 
 # States come from the old renderer only, so both sides start from the very same bytes.
 "$old" --out "$out/scratch.wav" --seconds 0.1 --save-state "$out/stress.state" "${stress[@]}" >/dev/null

@@ -15,11 +15,8 @@ rounds="${3:-5}"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-stress=()
-while IFS= read -r line; do
-    case "$line" in '' | '#'*) continue ;; esac
-    stress+=(--set "$line")
-done <"$here/stress-sound.txt"
+# shellcheck source=stress-args.sh
+source "$here/stress-args.sh"
 silence=(--set a_on=0 --set b_on=0 --set c_on=0 --set d_on=0 --set e_on=0 --set f_on=0)
 
 # One render; prints its realtime factor.
