@@ -139,14 +139,7 @@ void Filter::reset() noexcept
 inline float Filter::svfSection(float x, float a1v, float a2v, float a3v, float& c1, float& c2, bool saturate,
                                 float& low) const noexcept
 {
-    const float d = x - c2;
-    float band = a1v * c1 + a2v * d;
-    low = c2 + a2v * c1 + a3v * d;
-    if (saturate)
-        band = softClip(band * inner) / inner;
-    c1 = 2.0f * band - c1;
-    c2 = 2.0f * low - c2;
-    return band;
+    return svfStep(x, a1v, a2v, a3v, c1, c2, saturate, inner, low);
 }
 
 float Filter::process(float x) noexcept
@@ -214,25 +207,12 @@ struct Filter::Lane
         f.jc2 = jc2;
     }
 
-    float pole(float in, float& st) const noexcept
-    {
-        const float v = (in - st) * g;
-        const float y = v + st;
-        st = y + v;
-        return y;
-    }
+    float pole(float in, float& st) const noexcept { return onePoleStep(in, st, g); }
 
     float section(float x, float a1v, float a2v, float a3v, float& c1, float& c2, bool sat,
                   float& low) const noexcept
     {
-        const float d = x - c2;
-        float band = a1v * c1 + a2v * d;
-        low = c2 + a2v * c1 + a3v * d;
-        if (sat)
-            band = softClip(band * inner) / inner;
-        c1 = 2.0f * band - c1;
-        c2 = 2.0f * low - c2;
-        return band;
+        return svfStep(x, a1v, a2v, a3v, c1, c2, sat, inner, low);
     }
 
     template <int kind> float step(float x) noexcept

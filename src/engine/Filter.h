@@ -69,13 +69,28 @@ private:
     template <int kind>
     static void runPair(Filter& left, Filter& right, float* leftData, float* rightData, int count) noexcept;
     void computeCoefficients() noexcept;
-    // One trapezoidal one-pole stage of the ladder.
-    float onePole(float in, float& s) const noexcept
+    // One trapezoidal one-pole stage of the ladder, with its gain g.
+    static float onePoleStep(float in, float& s, float g) noexcept
     {
-        const float v = (in - s) * bigG;
+        const float v = (in - s) * g;
         const float y = v + s;
         s = y + v;
         return y;
+    }
+    float onePole(float in, float& s) const noexcept { return onePoleStep(in, s, bigG); }
+    // One state-variable section: returns the band, leaves the low in `low`; the band saturates
+    // when asked, scaled by `innerAmount`.
+    static float svfStep(float x, float a1v, float a2v, float a3v, float& c1, float& c2, bool saturate,
+                         float innerAmount, float& low) noexcept
+    {
+        const float d = x - c2;
+        float band = a1v * c1 + a2v * d;
+        low = c2 + a2v * c1 + a3v * d;
+        if (saturate)
+            band = softClip(band * innerAmount) / innerAmount;
+        c1 = 2.0f * band - c1;
+        c2 = 2.0f * low - c2;
+        return band;
     }
     float svfSection(float x, float a1v, float a2v, float a3v, float& c1, float& c2, bool saturate,
                      float& low) const noexcept;
