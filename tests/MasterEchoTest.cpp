@@ -294,3 +294,56 @@ TEST(MasterEcho, EveryKindAtHighFeedbackStaysUnderTheCeiling)
         EXPECT_GT(peakOf(rig.outL, 48000, 96000), 0.05f) << kind; // the repeats still sound
     }
 }
+
+// The echo reads a stretch of samples before it filters and writes them; cut into blocks of one
+// sample, every read comes right before its write, as a sample-by-sample loop does. Both must
+// agree for every character, through a tempo change (the delay glides) and with the wobble on,
+// and with the reverse grains reading right behind the write.
+TEST(MasterEcho, ReadsAheadOfTheWritesAsSampleBySample)
+{
+    const int n = 24000;
+    std::vector<float> sendL((size_t)n), sendR((size_t)n);
+    juce::Random rng(77);
+    for (int i = 0; i < n; ++i)
+    {
+        const float burst = i < 3000 || (i > 12000 && i < 12400) ? 1.0f : 0.0f;
+        sendL[(size_t)i] = burst * (rng.nextFloat() - 0.5f);
+        sendR[(size_t)i] = burst * (rng.nextFloat() - 0.5f);
+    }
+    for (const int kind : {echotype::tape, echotype::digital, echotype::bucket, echotype::reverse})
+        for (const bool pingPong : {false, true})
+        {
+            Echo::Settings s = digital(240.0, 6, 0.8f);
+            s.kind = kind;
+            s.wow = 0.7f;
+            s.tone = 0.4f;
+            s.pingPong = pingPong;
+            Echo whole, single;
+            whole.prepare({rate, 512});
+            single.prepare({rate, 512});
+            std::vector<float> a[2], b[2];
+            for (auto* v : {&a[0], &a[1], &b[0], &b[1]})
+                v->assign((size_t)n, 0.0f);
+            for (int start = 0; start < n; start += 500)
+            {
+                s.tempo = start < n / 2 ? 240.0 : 170.0;
+                const int count = std::min(500, n - start);
+                whole.process(sendL.data() + start, sendR.data() + start, a[0].data() + start,
+                              a[1].data() + start, count, s, 1.0f);
+                for (int i = start; i < start + count; ++i)
+                    single.process(sendL.data() + i, sendR.data() + i, b[0].data() + i, b[1].data() + i, 1, s,
+                                   1.0f);
+            }
+            float worst = 0.0f, loudest = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (size_t i = 0; i < (size_t)n; ++i)
+                {
+                    worst = std::max(worst, std::abs(a[ch][i] - b[ch][i]));
+                    loudest = std::max(loudest, std::abs(b[ch][i]));
+                }
+            EXPECT_GT(loudest, 0.05f) << "kind " << kind;
+            // A held delay steps its taps along instead of working each one out afresh, so the
+            // last bit of a fraction may differ; anything read out of order differs by far more.
+            EXPECT_LT(worst, 1.0e-6f) << "kind " << kind << " ping pong " << pingPong;
+        }
+}

@@ -65,6 +65,41 @@ TEST(MasterOutput, QuietSinePassesTheLimiterUntouched)
         ASSERT_EQ(left[i], input[i - (size_t)lookahead]) << i;
 }
 
+// At rest with nothing over the threshold the limiter only delays a block; wherever the blocks are
+// cut, the quiet stretches between loud ones must come out as the gain-riding path makes them.
+TEST(MasterOutput, LimiterGivesTheSameSamplesWhereverTheBlocksAreCut)
+{
+    const int n = 48000;
+    std::vector<float> input((size_t)n);
+    for (int i = 0; i < n; ++i)
+    {
+        const bool loud = (i / 4000) % 3 == 1; // loud stretches, then time to recover fully
+        input[(size_t)i] = (loud ? 1.6f : 0.5f) * sine(48000.0, 220.0 + 0.01 * i, i);
+    }
+    std::vector<std::vector<float>> outputs;
+    for (const int block : {48000, 512, 37, 1})
+    {
+        Limiter limiter;
+        limiter.prepare(48000.0);
+        auto left = input;
+        auto right = input;
+        for (float& x : right)
+            x *= 0.5f;
+        for (int start = 0; start < n; start += block)
+            limiter.process(left.data() + start, right.data() + start, std::min(block, n - start));
+        left.insert(left.end(), right.begin(), right.end());
+        outputs.push_back(left);
+    }
+    for (size_t k = 1; k < outputs.size(); ++k)
+        for (size_t i = 0; i < outputs[0].size(); ++i)
+            ASSERT_EQ(outputs[k][i], outputs[0][i]) << "cut " << k << " sample " << i;
+    // And the loud stretches were held down while the quiet ones passed a look-ahead late.
+    const float top = *std::max_element(outputs[0].begin(), outputs[0].end());
+    EXPECT_GT(top, 0.9f);
+    EXPECT_LE(top, Limiter::threshold * 1.0001f);
+    EXPECT_EQ(outputs[0][100 + 72], input[100]);
+}
+
 // The limiter's gain, not the final clip, holds a loud sine: no output sample passes the threshold
 // (3 % under the ceiling), which the clip alone would let through up to the ceiling.
 TEST(MasterOutput, LoudInputNeverPassesTheCeiling)

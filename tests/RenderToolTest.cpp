@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 using namespace orvo::kestil::render;
 
 namespace
@@ -31,6 +34,9 @@ public:
         bool playing = false;
         std::vector<std::pair<int, int>> notes; // sample offset, note number
     };
+
+    /** Called on each block after the probe's own samples, with the block's number. */
+    std::function<void(juce::AudioBuffer<float>&, size_t)> paint;
 
     ProbeProcessor()
         : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
@@ -65,6 +71,8 @@ public:
         blocks.push_back(b);
         buffer.clear();
         buffer.setSample(0, 0, 0.5f);
+        if (paint)
+            paint(buffer, blocks.size() - 1);
     }
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
@@ -324,6 +332,51 @@ TEST(RenderToolMidi, TimesFollowTheFileTempoElseTheGivenOne)
         EXPECT_TRUE(events.getEventPointer(0)->message.isNoteOn());
         EXPECT_NEAR(events.getEventPointer(1)->message.getTimeStamp(), 2.0 * beat, 1e-9);
     }
+}
+
+TEST(RenderToolHost, CountsSamplesThatAreNotFiniteAndPeaksTheRest)
+{
+    // Blocks of 13 samples, so each block has a ragged end past the scan's groups of eight.
+    ProbeProcessor probe;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    probe.paint = [&](juce::AudioBuffer<float>& b, size_t block)
+    {
+        const int last = b.getNumSamples() - 1;
+        b.setSample(1, last, nan); // every block, at its very end
+        if (block == 0)
+        {
+            b.setSample(0, 7, inf);
+            b.setSample(1, 8, -inf);
+            b.setSample(0, 9, 3.0e38f); // huge, but a number
+        }
+        if (block == 2)
+            b.setSample(0, 12, -0.9f);
+    };
+    RenderOptions o;
+    o.sampleRate = 48000.0;
+    o.blockSize = 13;
+    o.seconds = 40.0 / 48000.0; // 13 + 13 + 13 + 1
+    RenderInputs inputs;
+    RenderResult result;
+    juce::String error;
+    ASSERT_TRUE(runHost(probe, o, inputs, HostHooks{}, result, error)) << error;
+    ASSERT_EQ(probe.blocks.size(), 4u);
+    EXPECT_EQ(result.nonFiniteSamples, 4 + 2);
+    EXPECT_EQ(result.peak, 3.0e38f);
+
+    // Without the huge sample, the loudest finite sample is the peak, wherever it sits.
+    ProbeProcessor quieter;
+    quieter.paint = [&](juce::AudioBuffer<float>& b, size_t block)
+    {
+        if (block == 2)
+            b.setSample(0, 12, -0.9f);
+        b.setSample(1, b.getNumSamples() - 1, nan);
+    };
+    RenderResult second;
+    ASSERT_TRUE(runHost(quieter, o, inputs, HostHooks{}, second, error)) << error;
+    EXPECT_EQ(second.nonFiniteSamples, 4);
+    EXPECT_FLOAT_EQ(second.peak, 0.9f);
 }
 
 TEST(RenderToolHost, DrivesBlocksTransportMidiAndStrikesAsAHost)

@@ -3,6 +3,7 @@
 #include "params/KestilParams.h"
 
 #include <cmath>
+#include <limits>
 
 namespace orvo::kestil::render
 {
@@ -50,6 +51,37 @@ namespace
 juce::int64 toSample(double seconds, double rate)
 {
     return (juce::int64)std::llround(seconds * rate);
+}
+
+/** Counts the samples that are not finite numbers and raises the peak of the finite ones. Eight
+    running counts and peaks side by side and no branch, so the scan vectorises: at hundreds of
+    times real time, a per-sample branch here was a noticeable part of the measured render. */
+void scanBlock(const float* data, int n, RenderResult& result)
+{
+    constexpr int lanes = 8;
+    float peak[lanes] = {};
+    int bad[lanes] = {};
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+        for (int k = 0; k < lanes; ++k)
+        {
+            const float a = std::abs(data[i + k]);
+            const bool finite = a <= std::numeric_limits<float>::max(); // false for NaN too
+            bad[k] += finite ? 0 : 1;
+            peak[k] = finite && a > peak[k] ? a : peak[k];
+        }
+    for (int k = 0; i < n; ++i, ++k)
+    {
+        const float a = std::abs(data[i]);
+        const bool finite = a <= std::numeric_limits<float>::max();
+        bad[k] += finite ? 0 : 1;
+        peak[k] = finite && a > peak[k] ? a : peak[k];
+    }
+    for (int k = 0; k < lanes; ++k)
+    {
+        result.nonFiniteSamples += bad[k];
+        result.peak = std::max(result.peak, peak[k]);
+    }
 }
 } // namespace
 
@@ -147,16 +179,7 @@ bool runHost(juce::AudioProcessor& processor, const RenderOptions& options, cons
         }
 
         for (int ch = 0; ch < 2; ++ch)
-        {
-            const float* data = view.getReadPointer(ch);
-            for (int i = 0; i < n; ++i)
-            {
-                if (!std::isfinite(data[i]))
-                    ++result.nonFiniteSamples;
-                else
-                    result.peak = std::max(result.peak, std::abs(data[i]));
-            }
-        }
+            scanBlock(view.getReadPointer(ch), n, result);
         result.samples += n;
 
         if (sink && !sink(view, n))

@@ -47,17 +47,20 @@ void Distance::process(juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& 
 
     const float c = orvo::onePoleCoefficient(cornerHz(d, sampleRate), sampleRate);
     const float gain = 1.0f - 0.65f * d;
-    for (int ch = 0; ch < 2; ++ch)
+    // Both channels in one loop: each filter is a chain from sample to sample, and two chains side
+    // by side take the time of one.
+    float* const xl = dry.getWritePointer(0);
+    float* const xr = dry.getWritePointer(1);
+    float stateL = low[0], stateR = low[1];
+    for (int i = 0; i < n; ++i)
     {
-        float* x = dry.getWritePointer(ch);
-        float state = low[ch];
-        for (int i = 0; i < n; ++i)
-        {
-            state += (x[i] - state) * c;
-            x[i] = state * gain;
-        }
-        low[ch] = state;
+        stateL += (xl[i] - stateL) * c;
+        stateR += (xr[i] - stateR) * c;
+        xl[i] = stateL * gain;
+        xr[i] = stateR * gain;
     }
+    low[0] = stateL;
+    low[1] = stateR;
 }
 
 } // namespace orvo::kestil

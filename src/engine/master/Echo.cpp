@@ -102,14 +102,46 @@ forcedinline Echo::Tap Echo::tapAt(double position) const noexcept
     return tap;
 }
 
-forcedinline float Echo::read(const std::vector<float>& line, const Tap& tap) noexcept
+namespace
 {
-    // Catmull-Rom through the four samples around the position.
-    const float t = tap.t;
-    const float xm = line[(size_t)tap.jm], x0 = line[(size_t)tap.j], x1 = line[(size_t)tap.j1],
-                x2 = line[(size_t)tap.j2];
+/** Catmull-Rom through four neighbouring samples, at t (0 .. 1) between the middle two. */
+inline float catmullRom(float xm, float x0, float x1, float x2, float t) noexcept
+{
     return x0 + t * (0.5f * (x1 - xm) + t * ((xm - 2.5f * x0 + 2.0f * x1 - 0.5f * x2) +
                                              t * (0.5f * (x2 - xm) + 1.5f * (x0 - x1))));
+}
+
+/** n reads at one fraction from consecutive places of a stretch of line that does not wrap. */
+void readRun(const float* __restrict line, int n, float t, float* __restrict out) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = catmullRom(line[k - 1], line[k], line[k + 1], line[k + 2], t);
+}
+} // namespace
+
+forcedinline float Echo::read(const std::vector<float>& line, const Tap& tap) noexcept
+{
+    return catmullRom(line[(size_t)tap.jm], line[(size_t)tap.j], line[(size_t)tap.j1], line[(size_t)tap.j2],
+                      tap.t);
+}
+
+void Echo::readHeld(Tap tap, int n, float* outLeft, float* outRight) const noexcept
+{
+    if (tap.j >= 1 && tap.j + n + 2 <= lineLength)
+    {
+        readRun(lineLeft.data() + tap.j, n, tap.t, outLeft);
+        readRun(lineRight.data() + tap.j, n, tap.t, outRight);
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+    {
+        outLeft[k] = read(lineLeft, tap);
+        outRight[k] = read(lineRight, tap);
+        tap.jm = tap.j;
+        tap.j = tap.j1;
+        tap.j1 = tap.j2;
+        tap.j2 = tap.j2 + 1 >= lineLength ? 0 : tap.j2 + 1;
+    }
 }
 
 void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight, int numSamples,
@@ -145,7 +177,7 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
 
     const float fb = std::clamp(s.feedback, 0.0f, 1.05f);
     const bool clean = kind == echotype::digital && fb <= 1.0f;
-    const float k = shape.drive;
+    const float drive = shape.drive;
 
     const double wobble = (double)shape.wobbleScale * std::clamp((double)s.wow, 0.0, 1.0);
     const double wowDepth = 0.0035 * rate * wobble;
@@ -161,71 +193,121 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
     float* const left = lineLeft.data();
     float* const right = lineRight.data();
 
-    for (int i = 0; i < numSamples; ++i)
+    // The samples go through in runs: the reads of a whole run first, then the filters and the
+    // writes sample by sample. That is the order of a sample-by-sample loop as long as no read in a
+    // run reaches a sample the same run writes, so a run ends before any tap comes within reach of
+    // the run's first write. A held delay without wobble (the usual case) reads a whole run of
+    // neighbouring samples at one fraction, which runs side by side.
+    constexpr int maxRun = 32;
+    float reads[2][maxRun];
+    for (int runStart = 0; runStart < numSamples;)
     {
-        delay += (target - delay) * glide;
-
-        float readL = 0.0f, readR = 0.0f;
-        if (isReverse)
+        int n = std::min(maxRun, numSamples - runStart);
+        const bool held = !isReverse && wobble <= 0.0 && delay + (target - delay) * glide == delay;
+        if (held)
         {
-            // Two backward grains, half a grain apart; their triangle windows sum to 1.
-            const double grain = std::max(delay, 64.0);
-            for (double q : {fraction(reversePhase), fraction(reversePhase + 0.5)})
+            const double distance = std::clamp(delay, 1.0, len - 8.0);
+            n = std::clamp((int)distance - 3, 1, n);
+            readHeld(tapAt((double)writeIndex - distance), n, reads[0], reads[1]);
+            for (int k = 0; k < n; ++k)
             {
-                const double distance = std::clamp(2.0 * q * grain + 1.0, 1.0, len - 8.0);
-                const float window = (float)(1.0 - std::abs(2.0 * q - 1.0));
-                const Tap tap = tapAt((double)writeIndex - distance);
-                readL += window * read(lineLeft, tap);
-                readR += window * read(lineRight, tap);
+                wowPhase = fraction(wowPhase + wowStep);
+                flutterPhase = fraction(flutterPhase + flutterStep);
             }
-            reversePhase = fraction(reversePhase + 1.0 / grain);
         }
         else
         {
-            double distance = delay;
-            if (wobble > 0.0)
-                distance += sinWrapped(wowPhase) * wowDepth + sinWrapped(flutterPhase) * flutterDepth;
-            distance = std::clamp(distance, 1.0, len - 8.0);
-            const Tap tap = tapAt((double)writeIndex - distance);
-            readL = read(lineLeft, tap);
-            readR = read(lineRight, tap);
+            int at = writeIndex;
+            for (int k = 0; k < n; ++k)
+            {
+                // Each sample is worked out before its state moves on, so a run can end just
+                // before a sample whose tap reaches into the run.
+                const double nextDelay = delay + (target - delay) * glide;
+                float readL = 0.0f, readR = 0.0f;
+                double nearest = 0.0;
+                if (isReverse)
+                {
+                    // Two backward grains, half a grain apart; their triangle windows sum to 1.
+                    const double grain = std::max(nextDelay, 64.0);
+                    nearest = len;
+                    for (double q : {fraction(reversePhase), fraction(reversePhase + 0.5)})
+                    {
+                        const double distance = std::clamp(2.0 * q * grain + 1.0, 1.0, len - 8.0);
+                        nearest = std::min(nearest, distance);
+                        const float window = (float)(1.0 - std::abs(2.0 * q - 1.0));
+                        const Tap tap = tapAt((double)at - distance);
+                        readL += window * read(lineLeft, tap);
+                        readR += window * read(lineRight, tap);
+                    }
+                    if (k > 0 && !(nearest > (double)(k + 3)))
+                    {
+                        n = k;
+                        break;
+                    }
+                    reversePhase = fraction(reversePhase + 1.0 / grain);
+                }
+                else
+                {
+                    double distance = nextDelay;
+                    if (wobble > 0.0)
+                        distance += sinWrapped(wowPhase) * wowDepth + sinWrapped(flutterPhase) * flutterDepth;
+                    distance = std::clamp(distance, 1.0, len - 8.0);
+                    if (k > 0 && !(distance > (double)(k + 3)))
+                    {
+                        n = k;
+                        break;
+                    }
+                    const Tap tap = tapAt((double)at - distance);
+                    readL = read(lineLeft, tap);
+                    readR = read(lineRight, tap);
+                }
+                delay = nextDelay;
+                reads[0][k] = readL;
+                reads[1][k] = readR;
+                wowPhase = fraction(wowPhase + wowStep);
+                flutterPhase = fraction(flutterPhase + flutterStep);
+                if (++at >= lineLength)
+                    at = 0;
+            }
         }
 
-        // Only what is fed back is filtered, so every repeat is darker than the last.
-        float feed[2], wet[2];
-        const float reads[2] = {readL, readR};
-        for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < n; ++k)
         {
-            float u = tone[ch] += (reads[ch] - tone[ch]) * a;
-            if (shape.dark)
-                u = dark[ch] += (u - dark[ch]) * a;
-            cut[ch] += (u - cut[ch]) * b;
-            const float h = u - cut[ch];
-            float f = fb * h;
-            f = clean ? std::clamp(f, -2.0f, 2.0f) : softCurve(f * k) / k;
-            feed[ch] = f;
-            wet[ch] = shape.dark ? h : reads[ch];
-        }
+            const int i = runStart + k;
+            // Only what is fed back is filtered, so every repeat is darker than the last.
+            float feed[2], wet[2];
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float r = reads[ch][k];
+                float u = tone[ch] += (r - tone[ch]) * a;
+                if (shape.dark)
+                    u = dark[ch] += (u - dark[ch]) * a;
+                cut[ch] += (u - cut[ch]) * b;
+                const float h = u - cut[ch];
+                float f = fb * h;
+                f = clean ? std::clamp(f, -2.0f, 2.0f) : softCurve(f * drive) / drive;
+                feed[ch] = f;
+                wet[ch] = shape.dark ? h : r;
+            }
 
-        if (s.pingPong)
-        {
-            left[writeIndex] = 0.5f * (sendLeft[i] + sendRight[i]) + feed[1];
-            right[writeIndex] = feed[0];
-        }
-        else
-        {
-            left[writeIndex] = sendLeft[i] + feed[0];
-            right[writeIndex] = sendRight[i] + feed[1];
-        }
+            if (s.pingPong)
+            {
+                left[writeIndex] = 0.5f * (sendLeft[i] + sendRight[i]) + feed[1];
+                right[writeIndex] = feed[0];
+            }
+            else
+            {
+                left[writeIndex] = sendLeft[i] + feed[0];
+                right[writeIndex] = sendRight[i] + feed[1];
+            }
+            if (++writeIndex >= lineLength)
+                writeIndex = 0;
 
-        wowPhase = fraction(wowPhase + wowStep);
-        flutterPhase = fraction(flutterPhase + flutterStep);
-        if (++writeIndex >= lineLength)
-            writeIndex = 0;
-
-        const float m = mixPerSample != nullptr ? mixPerSample[i] : mix;
-        outLeft[i] += wet[0] * m;
-        outRight[i] += wet[1] * m;
+            const float m = mixPerSample != nullptr ? mixPerSample[i] : mix;
+            outLeft[i] += wet[0] * m;
+            outRight[i] += wet[1] * m;
+        }
+        runStart += n;
     }
     for (int ch = 0; ch < 2; ++ch)
     {

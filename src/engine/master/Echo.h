@@ -59,6 +59,8 @@ private:
     };
     Tap tapAt(double position) const noexcept;
     static float read(const std::vector<float>& line, const Tap& tap) noexcept;
+    /** n reads from the taps following `first` sample by sample (a held delay), into both outputs. */
+    void readHeld(Tap first, int n, float* outLeft, float* outRight) const noexcept;
 
     double rate = 44100.0;
     int lineLength = 16;

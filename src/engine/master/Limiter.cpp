@@ -53,6 +53,37 @@ void Limiter::process(float* left, float* right, int numSamples) noexcept
     float gainNow = gain, lowest = windowMin;
     const float releaseFactor = release;
     double sum = averageSum;
+
+    // At rest (the gain and everything it averages at unity, one unity gain in the queue) and with
+    // no sample over the threshold, the whole block comes out as the input a look-ahead late: the
+    // gains would all stay exactly 1, so only the delay runs.
+    if (gainNow == 1.0f && count == 1 && values[head] == 1.0f &&
+        std::all_of(ring, ring + lookahead, [](float x) { return x == 1.0f; }))
+    {
+        float loudest = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+            loudest = std::max(loudest, std::max(std::abs(left[i]), std::abs(right[i])));
+        if (loudest <= threshold)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                lineLeft[write] = left[i];
+                lineRight[write] = right[i];
+                if (++write >= ringSize)
+                    write = 0;
+                left[i] = std::clamp(lineLeft[write], -ceiling, ceiling);
+                right[i] = std::clamp(lineRight[write], -ceiling, ceiling);
+            }
+            // The queue holds the newest unity gain, as the sample-by-sample path would leave it.
+            at += numSamples;
+            times[head] = at - 1;
+            writeIndex = write;
+            averageIndex = (int)((average + numSamples) % lookahead);
+            now = at;
+            return;
+        }
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float l = left[i], r = right[i];
