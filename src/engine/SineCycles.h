@@ -43,22 +43,6 @@ inline double sinHalfCycles(double x) noexcept
     return t + t * t2 * (c3 + t2 * (c5 + t2 * (c7 + t2 * (c9 + t2 * (c11 + t2 * p)))));
 }
 
-/** sinHalfCycles in single precision, for a tone that goes out as float samples anyway: the odd
-    Taylor series to the 11th power is within 6e-8 of the sine over the quarter cycle, about one
-    step of a float there, and four of them fit a register. */
-inline float sinHalfCyclesFloat(float x) noexcept
-{
-    x = x > 0.25f ? 0.5f - x : (x < -0.25f ? -0.5f - x : x);
-    const float t = 6.28318531f * x;
-    const float t2 = t * t;
-    constexpr float c3 = -1.0f / 6.0f;
-    constexpr float c5 = 1.0f / 120.0f;
-    constexpr float c7 = -1.0f / 5040.0f;
-    constexpr float c9 = 1.0f / 362880.0f;
-    constexpr float c11 = -1.0f / 39916800.0f;
-    return t + t * t2 * (c3 + t2 * (c5 + t2 * (c7 + t2 * (c9 + t2 * c11))));
-}
-
 /** sin(2 pi phase) for a phase in [0, 1). */
 inline double sinWrapped(double phase) noexcept
 {
