@@ -68,6 +68,39 @@ TEST(Field, LineFrequencyFromPlaceOctaveDetuneSpreadAndStepOffset)
     EXPECT_NEAR(lineFrequency(v, 0, 100.0, 0, 0.0f, 2.0, 1.5), 900.0, 1e-9);
 }
 
+TEST(Field, AMemoGivesTheSameFrequencyAsWorkingItOut)
+{
+    // One memo through a sequence of changes, each piece moving alone and back again: every answer
+    // must be the very one worked out afresh (a stale piece would repeat the previous pitch).
+    ValueSet v = getDefaultValues();
+    lineValue(v, 1, slot::lock) = 0.0f;
+    struct Step
+    {
+        float set, ratio, octave, detune, spread;
+        int stepOffset;
+    };
+    const Step steps[] = {
+        {(float)ratioset::harmonic, 3, 0, 0, 0.0f, 0},    {(float)ratioset::harmonic, 3, 0, 0, 0.0f, 0},
+        {(float)ratioset::just, 3, 0, 0, 0.0f, 0},        {(float)ratioset::just, 5, 0, 0, 0.0f, 0},
+        {(float)ratioset::just, 5, 0, 0, 0.0f, 2},        {(float)ratioset::just, 5, 0, 0, 0.4f, 2},
+        {(float)ratioset::just, 5, -1, 0, 0.4f, 2},       {(float)ratioset::just, 5, -1, 7.5f, 0.4f, 2},
+        {(float)ratioset::golden, 5, -1, 7.5f, 0.4f, 2},  {(float)ratioset::golden, 5, -1, 7.5f, -0.4f, 2},
+        {(float)ratioset::golden, 5, -1, 7.5f, -0.4f, 2}, {(float)ratioset::harmonic, 3, 0, 0, 0.0f, 0},
+    };
+    PitchMemo memo;
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        const Step& step = steps[i];
+        v[pid::ratioSet] = step.set;
+        lineValue(v, 1, slot::ratio) = step.ratio;
+        lineValue(v, 1, slot::octave) = step.octave;
+        lineValue(v, 1, slot::detune) = step.detune;
+        const double fresh = lineFrequency(v, 1, 110.0, step.stepOffset, step.spread, 1.25, 0.99);
+        EXPECT_EQ(lineFrequency(v, 1, 110.0, step.stepOffset, step.spread, 1.25, 0.99, &memo), fresh)
+            << "step " << i;
+    }
+}
+
 TEST(Field, LockedLineIgnoresTheFieldButFollowsPitchAndDrift)
 {
     ValueSet v = getDefaultValues();

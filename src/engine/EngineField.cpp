@@ -31,7 +31,7 @@ double glideRootToward(double root, double target, int count, double sampleRate,
 }
 
 double lineFrequency(const ValueSet& values, int line, double rootHz, int stepOffset, float spread,
-                     double pitchFactor, double drift) noexcept
+                     double pitchFactor, double drift, PitchMemo* memo) noexcept
 {
     const auto param = [&](int s) { return values[(size_t)lineParam(line, s)]; };
     double f = 0.0;
@@ -41,10 +41,24 @@ double lineFrequency(const ValueSet& values, int line, double rootHz, int stepOf
     }
     else
     {
+        PitchMemo scratch;
+        PitchMemo& m = memo != nullptr ? *memo : scratch;
+        const int set = asIndex(values[pid::ratioSet]);
         const int place = std::max(1, asIndex(param(slot::ratio)) + stepOffset);
-        const double r = getBentRatio(asIndex(values[pid::ratioSet]), place, spread);
-        f = r * rootHz *
-            std::exp2((double)asIndex(param(slot::octave)) + (double)param(slot::detune) / 1200.0);
+        if (set != m.set || place != m.place || !(spread == m.spread))
+        {
+            m.set = set;
+            m.place = place;
+            m.spread = spread;
+            m.ratio = getBentRatio(set, place, spread);
+        }
+        const double octaves = (double)asIndex(param(slot::octave)) + (double)param(slot::detune) / 1200.0;
+        if (!(octaves == m.octaves))
+        {
+            m.octaves = octaves;
+            m.octaveFactor = std::exp2(octaves);
+        }
+        f = m.ratio * rootHz * m.octaveFactor;
     }
     return f * pitchFactor * drift;
 }
@@ -111,7 +125,7 @@ LineChunk KestilEngine::prepareLineChunk(int lineIndex, int count) noexcept
 
     const double f =
         clampLineFrequency(lineFrequency(values, lineIndex, rootHz, line.stepOffset, effectiveSpread(),
-                                         motion.linePitchFactor(lineIndex), drift),
+                                         motion.linePitchFactor(lineIndex), drift, &line.pitchMemo),
                            sampleRate);
     chunk.frequency = f;
     // Glide to the target over the chunk so a new pitch never clicks in.

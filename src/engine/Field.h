@@ -2,6 +2,8 @@
 
 #include "params/KestilParams.h"
 
+#include <limits>
+
 namespace orvo::kestil
 {
 
@@ -33,12 +35,25 @@ double rootTarget(const ValueSet& values, double keyRatio, double bend, double m
 /** One glide step of `count` samples in the log domain; time constant max(glideSeconds, 0.01). */
 double glideRootToward(double root, double target, int count, double sampleRate, float glideSeconds) noexcept;
 
+/** The pieces of a line's pitch last worked out, kept by the line so that a held pitch is read
+    back instead of raised to powers again on every chunk. */
+struct PitchMemo
+{
+    int set = -1;
+    int place = 0;
+    float spread = 0.0f;
+    double ratio = 1.0;
+    double octaves = std::numeric_limits<double>::quiet_NaN(); // never equal: the first call works it out
+    double octaveFactor = 1.0;
+};
+
 /**
     A line's frequency before the clamp: LOCK Hz, or the bent ratio at round(`ratio`) + stepOffset
     (at least place 1) x root x 2^(round(`octave`) + `detune`/1200); then x pitchFactor x driftFactor.
+    With a memo the same pieces give the very same values, from the memo.
 */
 double lineFrequency(const ValueSet& values, int line, double rootHz, int stepOffset, float spread,
-                     double pitchFactor, double driftFactor) noexcept;
+                     double pitchFactor, double driftFactor, PitchMemo* memo = nullptr) noexcept;
 
 /** The frequency clamp of a line: 0.05 Hz .. 0.49 x sample rate. */
 double clampLineFrequency(double f, double sampleRate) noexcept;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Envelope.h"
+#include "engine/Field.h"
 #include "engine/Filter.h"
 #include "engine/SmoothedGain.h"
 #include "engine/sources/SourceState.h"
@@ -31,6 +32,7 @@ struct Line
     bool lastOn = false;
     int lastPlay = -1;
     int stepOffset = 0;
+    PitchMemo pitchMemo;
     int gate = -1;
     std::array<int32_t, 8> pendingFollow{};
     int64_t lastStep = -1;

@@ -36,20 +36,111 @@ inline float expSmall(float y) noexcept
     return 1.0f + y * (1.0f + y * 0.5f * (1.0f + y * (1.0f / 3.0f) * (1.0f + y * 0.25f)));
 }
 
-// Four lines side by side in one register (SSE2 on x86-64, NEON on ARM). Written as vectors rather
-// than left to the compiler: it ran the eight lines' index arithmetic and wobble one at a time.
-// Every operation below is the scalar one element by element, so the room's output is unchanged.
-typedef float Floats4 __attribute__((vector_size(16)));
-typedef int Ints4 __attribute__((vector_size(16)));
-
-inline Floats4 splat(float x) noexcept
+/** One allpass diffuser over a stretch of samples that does not cross its buffer's end. The
+    stretch is no longer than the buffer, so every sample it reads was written before the stretch
+    began, and the samples run side by side. */
+void diffuse(float* __restrict buffer, float* __restrict e, int n, float g) noexcept
 {
-    return Floats4{x, x, x, x};
+    for (int k = 0; k < n; ++k)
+    {
+        const float y = -g * e[k] + buffer[k];
+        buffer[k] = e[k] + g * y;
+        e[k] = y;
+    }
+}
+/** One line over a run: where it is read and what it keeps of what it reads. */
+struct LineRun
+{
+    const float* data = nullptr;
+    int size = 1;
+    int at = 0;                 // where the run's first sample is written
+    float settledLength = 0.0f; // at scale 1, in samples
+    float wobble1 = 0.0f, wobble2 = 0.0f;
+    float maxLength = 1.0f;
+    float lossPerSample = 0.0f;
+    bool still = false;
+};
+
+/** Reads a line over a run of n samples, between samples, and works out the loss of each read:
+    its settled gain times the small factor of its wobble. */
+void readLine(const LineRun& line, int n, const float* scale, const float* m1, const float* m2,
+              const float* gain, float* __restrict reads, float* __restrict factor) noexcept
+{
+    alignas(16) float length[32], settled[32], frac[32];
+    alignas(16) int at0[32];
+    for (int k = 0; k < n; ++k)
+    {
+        settled[k] = line.settledLength * scale[k];
+        // One of the two wobbles is zero for every line (adding 0 leaves the length exact).
+        const float l = settled[k] + line.wobble1 * m1[k] + line.wobble2 * m2[k];
+        length[k] = l < 2.0f ? 2.0f : (line.maxLength < l ? line.maxLength : l);
+    }
+    // A held tail is read at whole samples: reading between samples would low-pass it on every
+    // pass, and the "frozen" room would slowly lose its highs and its level.
+    if (line.still)
+        for (int k = 0; k < n; ++k)
+            length[k] = std::round(length[k]);
+
+    const float sizeF = (float)line.size;
+    const int wrapAt = line.size - line.at; // the run's first sample written at index 0
+    for (int k = 0; k < n; ++k)
+    {
+        // The delay never reaches the line's length, so one wrap is enough.
+        const int writeAt = k >= wrapAt ? line.at + k - line.size : line.at + k;
+        float pos = (float)writeAt - length[k];
+        pos = pos < 0.0f ? pos + sizeF : pos;
+        int i0 = (int)pos;
+        frac[k] = pos - (float)i0;
+        at0[k] = i0 >= line.size ? i0 - line.size : i0;
+        factor[k] = gain[k] * expSmall(line.lossPerSample * (length[k] - settled[k]));
+    }
+
+    const float* const data = line.data;
+    bool neighbours = at0[0] + n < line.size;
+    for (int k = 1; k < n; ++k)
+        neighbours = neighbours && at0[k] == at0[0] + k;
+    if (neighbours)
+    {
+        const float* const from = data + at0[0];
+        for (int k = 0; k < n; ++k)
+            reads[k] = from[k] + (from[k + 1] - from[k]) * frac[k];
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+    {
+        const int i0 = at0[k];
+        const int i1 = i0 + 1 >= line.size ? 0 : i0 + 1;
+        reads[k] = data[i0] + (data[i1] - data[i0]) * frac[k];
+    }
 }
 
-inline Floats4 expSmall(Floats4 y) noexcept
+/** The 8 x 8 Hadamard mix of the lines' outputs (in `o`, one row per line) in three butterfly
+    stages (natural order), then 1/sqrt(8), with the diffused input added in alternating signs: the
+    feed for each line, written back into `o`. Also the room's left and right from the outputs
+    before the mix. */
+void mixLines(float (&o)[8][32], const float* input, int n, float* left, float* right) noexcept
 {
-    return 1.0f + y * (1.0f + y * 0.5f * (1.0f + y * (1.0f / 3.0f) * (1.0f + y * 0.25f)));
+    constexpr float norm = 0.35355338f;
+    for (int k = 0; k < n; ++k)
+    {
+        const float x0 = o[0][k], x1 = o[1][k], x2 = o[2][k], x3 = o[3][k];
+        const float x4 = o[4][k], x5 = o[5][k], x6 = o[6][k], x7 = o[7][k];
+        left[k] = 0.3f * (x0 + x2 + x4 + x6);
+        right[k] = 0.3f * (x1 + x3 + x5 + x7);
+        const float a0 = x0 + x1, a1 = x0 - x1, a2 = x2 + x3, a3 = x2 - x3;
+        const float a4 = x4 + x5, a5 = x4 - x5, a6 = x6 + x7, a7 = x6 - x7;
+        const float b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
+        const float b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
+        const float inject = 0.35f * input[k];
+        o[0][k] = norm * (b0 + b4) + inject;
+        o[1][k] = norm * (b1 + b5) - inject;
+        o[2][k] = norm * (b2 + b6) + inject;
+        o[3][k] = norm * (b3 + b7) - inject;
+        o[4][k] = norm * (b0 - b4) + inject;
+        o[5][k] = norm * (b1 - b5) - inject;
+        o[6][k] = norm * (b2 - b6) + inject;
+        o[7][k] = norm * (b3 - b7) - inject;
+    }
 }
 } // namespace
 
@@ -217,30 +308,27 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
         wobble2[5] = modDepth;
     }
 
-    // Lines 0-3 in the first register of each pair, 4-7 in the second. The state lives in locals:
-    // as members, every write into a line could change them as far as the compiler knows.
+    // The state lives in locals: as members, every write into a line could change them as far as
+    // the compiler knows.
     float* lineData[8];
-    float lossGain[8];
+    int lineAt[8], lineSize[8];
+    float maxLength[8], damp[8], lossGain[8];
     std::copy(settledGain.begin(), settledGain.end(), lossGain);
-    Floats4 msScaled[2], wobbleA[2], wobbleB[2], maxLength[2], sizeF[2], damp[2], gainNow[2];
-    Ints4 lineAt[2], sizeI[2];
-    for (int h = 0; h < 2; ++h)
-        for (int k = 0; k < 4; ++k)
-        {
-            const size_t m = (size_t)(4 * h + k);
-            lineData[m] = line[m].data();
-            msScaled[h][k] = lineMsScaled[m];
-            wobbleA[h][k] = wobble1[m];
-            wobbleB[h][k] = wobble2[m];
-            maxLength[h][k] = (float)line[m].size() - 4.0f;
-            sizeI[h][k] = (int)line[m].size();
-            sizeF[h][k] = (float)sizeI[h][k];
-            damp[h][k] = lineDamp[m];
-            gainNow[h][k] = lossGain[m];
-            lineAt[h][k] = lineIndex[m];
-        }
+    float shortestSettled = lineMsScaled[0], widestWobble = 0.0f;
+    for (size_t m = 0; m < 8; ++m)
+    {
+        lineData[m] = line[m].data();
+        lineAt[m] = lineIndex[m];
+        lineSize[m] = (int)line[m].size();
+        maxLength[m] = (float)line[m].size() - 4.0f;
+        damp[m] = lineDamp[m];
+        shortestSettled = std::min(shortestSettled, lineMsScaled[m]);
+        widestWobble = std::max(widestWobble, std::abs(wobble1[m]) + std::abs(wobble2[m]));
+    }
     float size = sizeNow;
     float lossScale = gainScale;
+    const auto scaleOf = [&shape](float s)
+    { return std::min(2.2f, (float)(s * shape.sizeRange + shape.sizeBase)); };
     float* diffuserData[4];
     int diffuserAt[4], diffuserLength[4];
     for (size_t d = 0; d < 4; ++d)
@@ -253,181 +341,216 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
     const int shimmerLength = (int)shimmerBuffer.size();
     const float grainWidth = (float)(0.045 * sr);
     const double grainStep = 1.0 / (0.045 * sr);
+    const int shortestDiffuser = *std::min_element(diffuserLength, diffuserLength + 4);
 
-    for (int i = 0; i < numSamples; ++i)
+    // The samples go through in runs, each stage over the whole run before the next: the input side
+    // (spring, shimmer, pre-delay, LFOs), each diffuser, then each line's reads, the damping, the
+    // Hadamard mix and the writes back into the lines. That gives what a sample-by-sample loop
+    // gives as long as nothing in a run reads what the same run writes: a run is shorter than the
+    // shortest diffuser and than any line's length can be during it, and with SHIMMER than the
+    // shortest pitch-shifter delay ahead (it reads the room's own output back). Within a run each
+    // line is read at neighbouring places, mostly without a wrap, so the reads run side by side.
+    constexpr int maxRun = 32;
+    alignas(16) float inRun[maxRun], m1Run[maxRun], m2Run[maxRun], scaleRun[maxRun], feedRun[maxRun];
+    alignas(16) float leftRun[maxRun], rightRun[maxRun];
+    alignas(16) float gains[8][maxRun], reads[8][maxRun], factor[8][maxRun], o[8][maxRun];
+    for (int runStart = 0; runStart < numSamples;)
     {
-        size += (sizeTarget - size) * sizeGlide;
-        const float scale = std::min(2.2f, (float)(size * shape.sizeRange + shape.sizeBase));
-
-        float x = still ? 0.0f : 0.5f * (sendLeft[i] + sendRight[i]);
-        if (!std::isfinite(x)) // one bad sample must not poison the room for good
-            x = 0.0f;
-
-        if (springing)
-        {
-            for (size_t a = 0; a < 12; ++a)
-            {
-                const float y = -0.62f * x + springIn[a] + 0.62f * springOut[a];
-                springIn[a] = x;
-                springOut[a] = y;
-                x = y;
-            }
-        }
-
+        int n = std::min({maxRun, numSamples - runStart, shortestDiffuser});
+        // The size glides one way, so its scale stays between the two ends; two samples of margin
+        // cover the rounding of the reads' positions and of a held tail's whole lengths.
+        const float lowScale = std::min(scaleOf(size), scaleOf(sizeTarget));
+        const float shortestLength = std::max(2.0f, shortestSettled * lowScale - widestWobble);
+        n = std::clamp((int)shortestLength - 3, 1, n);
         if (shimmering)
         {
-            shimmerBuffer[(size_t)shimmerIndex] = shimmerFeed;
-            float z = 0.0f;
-            for (int grain = 0; grain < 2; ++grain)
+            double q0 = shimmerPhase;
+            for (int k = 1; k < n; ++k)
             {
-                double q = shimmerPhase + 0.5 * grain;
-                q -= std::floor(q);
-                const float delay = (float)((1.0 - q) * grainWidth + 2.0);
-                const float window = 1.0f - std::abs(2.0f * (float)q - 1.0f);
-                z += window * readBehind(shimmerBuffer.data(), shimmerLength, shimmerIndex, delay);
+                q0 += grainStep;
+                if (q0 >= 1.0)
+                    q0 -= 1.0;
+                bool clear = true;
+                for (int grain = 0; grain < 2; ++grain)
+                {
+                    double q = q0 + 0.5 * grain;
+                    q -= std::floor(q);
+                    clear = clear && (float)((1.0 - q) * grainWidth + 2.0) > (float)(k + 2);
+                }
+                if (!clear)
+                {
+                    n = k;
+                    break;
+                }
             }
-            if (++shimmerIndex >= shimmerLength)
-                shimmerIndex = 0;
-            shimmerPhase += grainStep;
-            if (shimmerPhase >= 1.0)
-                shimmerPhase -= 1.0;
-            shimmerLowCut += (z - shimmerLowCut) * shimmerCutFactor;
-            z = (z - shimmerLowCut) * 0.55f;
-            x += kestil::softCurve(z);
         }
+        const int shimmerStart = shimmerIndex;
+        const float feedBefore = shimmerFeed;
 
-        // Pre-delay: with 0 samples the sample just written is read straight back.
-        preDelay[(size_t)preDelayIndex] = x;
-        int readIndex = preDelayIndex - preSamples;
-        if (readIndex < 0)
-            readIndex += preLength;
-        float e = preDelay[(size_t)readIndex];
-        if (++preDelayIndex >= preLength)
-            preDelayIndex = 0;
+        for (int k = 0; k < n; ++k)
+        {
+            const int i = runStart + k;
+            size += (sizeTarget - size) * sizeGlide;
+            scaleRun[k] = scaleOf(size);
+
+            float x = still ? 0.0f : 0.5f * (sendLeft[i] + sendRight[i]);
+            if (!std::isfinite(x)) // one bad sample must not poison the room for good
+                x = 0.0f;
+
+            if (springing)
+            {
+                for (size_t a = 0; a < 12; ++a)
+                {
+                    const float y = -0.62f * x + springIn[a] + 0.62f * springOut[a];
+                    springIn[a] = x;
+                    springOut[a] = y;
+                    x = y;
+                }
+            }
+
+            if (shimmering)
+            {
+                // What the room gave out a sample ago is written in after the run (see above).
+                float z = 0.0f;
+                for (int grain = 0; grain < 2; ++grain)
+                {
+                    double q = shimmerPhase + 0.5 * grain;
+                    q -= std::floor(q);
+                    const float delay = (float)((1.0 - q) * grainWidth + 2.0);
+                    const float window = 1.0f - std::abs(2.0f * (float)q - 1.0f);
+                    z += window * readBehind(shimmerBuffer.data(), shimmerLength, shimmerIndex, delay);
+                }
+                if (++shimmerIndex >= shimmerLength)
+                    shimmerIndex = 0;
+                shimmerPhase += grainStep;
+                if (shimmerPhase >= 1.0)
+                    shimmerPhase -= 1.0;
+                shimmerLowCut += (z - shimmerLowCut) * shimmerCutFactor;
+                z = (z - shimmerLowCut) * 0.55f;
+                x += kestil::softCurve(z);
+            }
+
+            // Pre-delay: with 0 samples the sample just written is read straight back.
+            preDelay[(size_t)preDelayIndex] = x;
+            int readIndex = preDelayIndex - preSamples;
+            if (readIndex < 0)
+                readIndex += preLength;
+            inRun[k] = preDelay[(size_t)readIndex];
+            if (++preDelayIndex >= preLength)
+                preDelayIndex = 0;
+
+            m1Run[k] = (float)sin1;
+            m2Run[k] = (float)sin2;
+            lfoPhase += lfoStep;
+            if (lfoPhase >= 1.0)
+            {
+                lfoPhase -= 1.0;
+                seedLfo();
+            }
+            else
+            {
+                const double s1 = sin1 * turnCos1 + cos1 * turnSin1;
+                cos1 = cos1 * turnCos1 - sin1 * turnSin1;
+                sin1 = s1;
+                const double s2 = sin2 * turnCos2 + cos2 * turnSin2;
+                cos2 = cos2 * turnCos2 - sin2 * turnSin2;
+                sin2 = s2;
+            }
+
+            if (scaleRun[k] != lossScale && !still)
+            {
+                lossScale = scaleRun[k];
+                for (size_t m = 0; m < 8; ++m)
+                    lossGain[m] = std::exp(lossPerSample * (lineMsScaled[m] * lossScale));
+            }
+            for (int m = 0; m < 8; ++m)
+                gains[m][k] = lossGain[m];
+        }
 
         for (int d = 0; d < 4; ++d)
+            for (int k = 0; k < n;)
+            {
+                const int span = std::min(n - k, diffuserLength[d] - diffuserAt[d]);
+                diffuse(diffuserData[d] + diffuserAt[d], inRun + k, span, g);
+                k += span;
+                diffuserAt[d] += span;
+                if (diffuserAt[d] >= diffuserLength[d])
+                    diffuserAt[d] = 0;
+            }
+
+        for (int m = 0; m < 8; ++m)
         {
-            const float v = diffuserData[d][diffuserAt[d]];
-            const float y = -g * e + v;
-            diffuserData[d][diffuserAt[d]] = e + g * y;
-            if (++diffuserAt[d] >= diffuserLength[d])
-                diffuserAt[d] = 0;
-            e = y;
+            LineRun run;
+            run.data = lineData[m];
+            run.size = lineSize[m];
+            run.at = lineAt[m];
+            run.settledLength = lineMsScaled[(size_t)m];
+            run.wobble1 = wobble1[(size_t)m];
+            run.wobble2 = wobble2[(size_t)m];
+            run.maxLength = maxLength[m];
+            run.lossPerSample = lossPerSample;
+            run.still = still;
+            readLine(run, n, scaleRun, m1Run, m2Run, gains[m], reads[m], factor[m]);
         }
 
-        const float m1 = (float)sin1;
-        const float m2 = (float)sin2;
-        lfoPhase += lfoStep;
-        if (lfoPhase >= 1.0)
-        {
-            lfoPhase -= 1.0;
-            seedLfo();
-        }
-        else
-        {
-            const double s1 = sin1 * turnCos1 + cos1 * turnSin1;
-            cos1 = cos1 * turnCos1 - sin1 * turnSin1;
-            sin1 = s1;
-            const double s2 = sin2 * turnCos2 + cos2 * turnSin2;
-            cos2 = cos2 * turnCos2 - sin2 * turnSin2;
-            sin2 = s2;
-        }
+        // Each line's damping is a chain from sample to sample; the eight chains run side by side.
+        for (int k = 0; k < n; ++k)
+            for (int m = 0; m < 8; ++m)
+            {
+                damp[m] += (reads[m][k] - damp[m]) * dampFactor;
+                o[m][k] = still ? damp[m] : damp[m] * factor[m][k];
+            }
 
-        if (scale != lossScale && !still)
+        mixLines(o, inRun, n, leftRun, rightRun);
+        for (int m = 0; m < 8; ++m)
         {
-            lossScale = scale;
-            for (size_t m = 0; m < 8; ++m)
-                lossGain[m] = std::exp(lossPerSample * (lineMsScaled[m] * scale));
-            for (int h = 0; h < 2; ++h)
-                for (int k = 0; k < 4; ++k)
-                    gainNow[h][k] = lossGain[4 * h + k];
+            // The mixed feed went back into `o`; each line takes its own row in one or two pieces.
+            const int first = std::min(n, lineSize[m] - lineAt[m]);
+            std::memcpy(lineData[m] + lineAt[m], o[m], sizeof(float) * (size_t)first);
+            std::memcpy(lineData[m], o[m] + first, sizeof(float) * (size_t)(n - first));
+            lineAt[m] += n;
+            if (lineAt[m] >= lineSize[m])
+                lineAt[m] -= lineSize[m];
         }
 
-        Floats4 o[2];
-        for (int h = 0; h < 2; ++h)
+        for (int k = 0; k < n; ++k)
         {
-            const Floats4 settled = msScaled[h] * scale;
-            // One of the two wobbles is zero for every line (adding 0 leaves the length exact).
-            Floats4 length = settled + wobbleA[h] * m1 + wobbleB[h] * m2;
-            length = length < splat(2.0f) ? splat(2.0f) : (maxLength[h] < length ? maxLength[h] : length);
-            // A held tail is read at whole samples: reading between samples would low-pass it on
-            // every pass, and the "frozen" room would slowly lose its highs and its level.
-            if (still)
-                for (int k = 0; k < 4; ++k)
-                    length[k] = std::round(length[k]);
+            const int i = runStart + k;
+            float left = leftRun[k];
+            float right = rightRun[k];
+            if (springOutput)
+            {
+                const float mid = 0.5f * (left + right);
+                const float side = 0.5f * (left - right);
+                springLow += (mid - springLow) * springLowFactor;
+                springBand += (springLow - springBand) * springCutFactor;
+                const float band = (springLow - springBand) * 1.4f;
+                left = band + 0.5f * side;
+                right = band - 0.5f * side;
+            }
 
-            // The delay never reaches the line's length, so one wrap is enough.
-            Floats4 pos = __builtin_convertvector(lineAt[h], Floats4) - length;
-            pos = pos < splat(0.0f) ? pos + sizeF[h] : pos;
-            Ints4 at0 = __builtin_convertvector(pos, Ints4);
-            const Floats4 frac = pos - __builtin_convertvector(at0, Floats4);
-            at0 = at0 >= sizeI[h] ? at0 - sizeI[h] : at0;
-            Ints4 at1 = at0 + 1;
-            at1 = at1 >= sizeI[h] ? Ints4{} : at1;
-
-            // The indices go through memory once, rather than being pulled out of the registers
-            // one lane at a time.
-            alignas(16) int from0[4], from1[4];
-            std::memcpy(from0, &at0, sizeof(from0));
-            std::memcpy(from1, &at1, sizeof(from1));
-            const float* const* const data = lineData + 4 * h;
-            const Floats4 r0{data[0][from0[0]], data[1][from0[1]], data[2][from0[2]], data[3][from0[3]]};
-            const Floats4 r1{data[0][from1[0]], data[1][from1[1]], data[2][from1[2]], data[3][from1[3]]};
-            const Floats4 r = r0 + (r1 - r0) * frac;
-            damp[h] += (r - damp[h]) * dampFactor;
-            o[h] = still ? damp[h] : damp[h] * (gainNow[h] * expSmall(lossPerSample * (length - settled)));
+            shimmerFeed = 0.5f * (left + right);
+            feedRun[k] = shimmerFeed;
+            const float wet = wetPerSample != nullptr ? wetPerSample[i] : wetStart + wetStep * (float)(i + 1);
+            outLeft[i] += left * wet;
+            outRight[i] += right * wet;
         }
 
-        // 8 x 8 Hadamard in three butterfly stages (natural order), then 1/sqrt(8). Subtracting is
-        // adding the negation, so the signs ride in as factors of +-1 and nothing rounds otherwise.
-        const Floats4 alternate{1.0f, -1.0f, 1.0f, -1.0f};
-        const Floats4 pairs{1.0f, 1.0f, -1.0f, -1.0f};
-        Floats4 b[2];
-        for (int h = 0; h < 2; ++h)
-        {
-            const Floats4 a = __builtin_shufflevector(o[h], o[h], 0, 0, 2, 2) +
-                              __builtin_shufflevector(o[h], o[h], 1, 1, 3, 3) * alternate;
-            b[h] =
-                __builtin_shufflevector(a, a, 0, 1, 0, 1) + __builtin_shufflevector(a, a, 2, 3, 2, 3) * pairs;
-        }
-        const Floats4 hadamard[2] = {b[0] + b[1], b[0] - b[1]};
-
-        constexpr float norm = 0.35355338f;
-        const Floats4 inject = (0.35f * e) * alternate;
-        for (int h = 0; h < 2; ++h)
-        {
-            const Floats4 feed = norm * hadamard[h] + inject;
-            for (int k = 0; k < 4; ++k)
-                lineData[4 * h + k][lineAt[h][k]] = feed[k];
-            lineAt[h] += 1;
-            lineAt[h] = lineAt[h] >= sizeI[h] ? Ints4{} : lineAt[h];
-        }
-
-        float left = 0.3f * (o[0][0] + o[0][2] + o[1][0] + o[1][2]);
-        float right = 0.3f * (o[0][1] + o[0][3] + o[1][1] + o[1][3]);
-
-        if (springOutput)
-        {
-            const float mid = 0.5f * (left + right);
-            const float side = 0.5f * (left - right);
-            springLow += (mid - springLow) * springLowFactor;
-            springBand += (springLow - springBand) * springCutFactor;
-            const float band = (springLow - springBand) * 1.4f;
-            left = band + 0.5f * side;
-            right = band - 0.5f * side;
-        }
-
-        shimmerFeed = 0.5f * (left + right);
-        const float wet = wetPerSample != nullptr ? wetPerSample[i] : wetStart + wetStep * (float)(i + 1);
-        outLeft[i] += left * wet;
-        outRight[i] += right * wet;
+        // The room's output, a sample late, into the pitch shifter's buffer.
+        if (shimmering)
+            for (int k = 0, at = shimmerStart; k < n; ++k)
+            {
+                shimmerBuffer[(size_t)at] = k == 0 ? feedBefore : feedRun[k - 1];
+                if (++at >= shimmerLength)
+                    at = 0;
+            }
+        runStart += n;
     }
-    for (int h = 0; h < 2; ++h)
-        for (int k = 0; k < 4; ++k)
-        {
-            lineIndex[(size_t)(4 * h + k)] = lineAt[h][k];
-            lineDamp[(size_t)(4 * h + k)] = damp[h][k];
-        }
+    for (size_t m = 0; m < 8; ++m)
+    {
+        lineIndex[m] = lineAt[m];
+        lineDamp[m] = damp[m];
+    }
     std::copy(lossGain, lossGain + 8, settledGain.begin());
     for (size_t d = 0; d < 4; ++d)
         diffuser[d].index = diffuserAt[d];
