@@ -36,6 +36,19 @@ inline float expSmall(float y) noexcept
     return 1.0f + y * (1.0f + y * 0.5f * (1.0f + y * (1.0f / 3.0f) * (1.0f + y * 0.25f)));
 }
 
+/** The two LFOs as phasors; the second runs 1.53 times as fast, 1.1 rad on. */
+struct Lfos
+{
+    double sin1, cos1, sin2, cos2;
+};
+
+/** The LFOs at a phase, in cycles. */
+Lfos seedLfos(double phase) noexcept
+{
+    const double angle = twoPi * phase;
+    return {std::sin(angle), std::cos(angle), std::sin(1.53 * angle + 1.1), std::cos(1.53 * angle + 1.1)};
+}
+
 /** One allpass diffuser over a stretch of samples that does not cross its buffer's end. The
     stretch is no longer than the buffer, so every sample it reads was written before the stretch
     began, and the samples run side by side. */
@@ -59,6 +72,8 @@ struct LineRun
     float maxLength = 1.0f;
     float lossPerSample = 0.0f;
     bool still = false;
+    bool held = false;     // the same scale all through the run
+    float heldGain = 0.0f; // and so the same settled gain
 };
 
 /** Reads a line over a run of n samples, between samples, and works out the loss of each read:
@@ -68,38 +83,60 @@ void readLine(const LineRun& line, int n, const float* scale, const float* m1, c
 {
     alignas(16) float length[32], settled[32], frac[32];
     alignas(16) int at0[32];
-    for (int k = 0; k < n; ++k)
-    {
-        settled[k] = line.settledLength * scale[k];
-        // One of the two wobbles is zero for every line (adding 0 leaves the length exact).
-        const float l = settled[k] + line.wobble1 * m1[k] + line.wobble2 * m2[k];
-        length[k] = l < 2.0f ? 2.0f : (line.maxLength < l ? line.maxLength : l);
-    }
-    // A held tail is read at whole samples: reading between samples would low-pass it on every
-    // pass, and the "frozen" room would slowly lose its highs and its level.
-    if (line.still)
-        for (int k = 0; k < n; ++k)
-            length[k] = std::round(length[k]);
-
     const float sizeF = (float)line.size;
     const int wrapAt = line.size - line.at; // the run's first sample written at index 0
-    for (int k = 0; k < n; ++k)
+    const float* const data = line.data;
+
+    // A line without wobble at a held size sits at one length, and the loss of a read is its
+    // settled gain (the wobble's factor is exactly 1): only the places are left to work out.
+    const float heldLength = line.settledLength * scale[0];
+    if (line.held && line.wobble1 == 0.0f && line.wobble2 == 0.0f && !line.still && heldLength >= 2.0f &&
+        heldLength <= line.maxLength)
     {
-        // The delay never reaches the line's length, so one wrap is enough.
-        const int writeAt = k >= wrapAt ? line.at + k - line.size : line.at + k;
-        float pos = (float)writeAt - length[k];
-        pos = pos < 0.0f ? pos + sizeF : pos;
-        int i0 = (int)pos;
-        frac[k] = pos - (float)i0;
-        at0[k] = i0 >= line.size ? i0 - line.size : i0;
-        factor[k] = gain[k] * expSmall(line.lossPerSample * (length[k] - settled[k]));
+        for (int k = 0; k < n; ++k)
+        {
+            const int writeAt = k >= wrapAt ? line.at + k - line.size : line.at + k;
+            float pos = (float)writeAt - heldLength;
+            pos = pos < 0.0f ? pos + sizeF : pos;
+            int i0 = (int)pos;
+            frac[k] = pos - (float)i0;
+            at0[k] = i0 >= line.size ? i0 - line.size : i0;
+            factor[k] = line.heldGain;
+        }
+    }
+    else
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            settled[k] = line.settledLength * scale[k];
+            // One of the two wobbles is zero for every line (adding 0 leaves the length exact).
+            const float l = settled[k] + line.wobble1 * m1[k] + line.wobble2 * m2[k];
+            length[k] = l < 2.0f ? 2.0f : (line.maxLength < l ? line.maxLength : l);
+        }
+        // A held tail is read at whole samples: reading between samples would low-pass it on every
+        // pass, and the "frozen" room would slowly lose its highs and its level.
+        if (line.still)
+            for (int k = 0; k < n; ++k)
+                length[k] = std::round(length[k]);
+
+        for (int k = 0; k < n; ++k)
+        {
+            // The delay never reaches the line's length, so one wrap is enough.
+            const int writeAt = k >= wrapAt ? line.at + k - line.size : line.at + k;
+            float pos = (float)writeAt - length[k];
+            pos = pos < 0.0f ? pos + sizeF : pos;
+            int i0 = (int)pos;
+            frac[k] = pos - (float)i0;
+            at0[k] = i0 >= line.size ? i0 - line.size : i0;
+            factor[k] = (line.held ? line.heldGain : gain[k]) *
+                        expSmall(line.lossPerSample * (length[k] - settled[k]));
+        }
     }
 
-    const float* const data = line.data;
-    bool neighbours = at0[0] + n < line.size;
-    for (int k = 1; k < n; ++k)
-        neighbours = neighbours && at0[k] == at0[0] + k;
-    if (neighbours)
+    int apart = 0; // stays 0 when every read sits one place after the one before
+    for (int k = 0; k < n; ++k)
+        apart |= (at0[k] - k) ^ at0[0];
+    if (apart == 0 && at0[0] + n < line.size)
     {
         const float* const from = data + at0[0];
         for (int k = 0; k < n; ++k)
@@ -111,6 +148,18 @@ void readLine(const LineRun& line, int n, const float* scale, const float* m1, c
         const int i0 = at0[k];
         const int i1 = i0 + 1 >= line.size ? 0 : i0 + 1;
         reads[k] = data[i0] + (data[i1] - data[i0]) * frac[k];
+    }
+}
+
+/** Adds a run of the room's output at its wet gains, and keeps what the shimmer hears of it. */
+void addWet(const float* left, const float* right, const float* wet, int n, float* __restrict outLeft,
+            float* __restrict outRight, float* __restrict feed) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        feed[k] = 0.5f * (left[k] + right[k]);
+        outLeft[k] += left[k] * wet[k];
+        outRight[k] += right[k] * wet[k];
     }
 }
 
@@ -282,16 +331,10 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
     const double turnSin1 = std::sin(lfoTurn);
     const double turnCos2 = std::cos(1.53 * lfoTurn);
     const double turnSin2 = std::sin(1.53 * lfoTurn);
-    double sin1 = 0.0, cos1 = 1.0, sin2 = 0.0, cos2 = 1.0;
-    const auto seedLfo = [&]
-    {
-        const double phase = twoPi * lfoPhase;
-        sin1 = std::sin(phase);
-        cos1 = std::cos(phase);
-        sin2 = std::sin(1.53 * phase + 1.1);
-        cos2 = std::cos(1.53 * phase + 1.1);
-    };
-    seedLfo();
+    // In locals, not captured: a lambda holding them by reference kept them in memory, and each
+    // sample's turn went through a store and a load.
+    double phase = lfoPhase;
+    auto [sin1, cos1, sin2, cos2] = seedLfos(phase);
 
     std::array<float, 8> lineMsScaled{};
     std::array<float, 8> wobble1{}; // depth of the first LFO on each line's length, in samples
@@ -386,12 +429,16 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
         }
         const int shimmerStart = shimmerIndex;
         const float feedBefore = shimmerFeed;
+        // A size that has reached its target (or its last rounding step) stays where it is.
+        const bool sizeHeld = size + (sizeTarget - size) * sizeGlide == size;
+        const float heldScale = scaleOf(size);
 
         for (int k = 0; k < n; ++k)
         {
             const int i = runStart + k;
-            size += (sizeTarget - size) * sizeGlide;
-            scaleRun[k] = scaleOf(size);
+            if (!sizeHeld)
+                size += (sizeTarget - size) * sizeGlide;
+            scaleRun[k] = sizeHeld ? heldScale : scaleOf(size);
 
             float x = still ? 0.0f : 0.5f * (sendLeft[i] + sendRight[i]);
             if (!std::isfinite(x)) // one bad sample must not poison the room for good
@@ -441,11 +488,15 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
 
             m1Run[k] = (float)sin1;
             m2Run[k] = (float)sin2;
-            lfoPhase += lfoStep;
-            if (lfoPhase >= 1.0)
+            phase += lfoStep;
+            if (phase >= 1.0)
             {
-                lfoPhase -= 1.0;
-                seedLfo();
+                phase -= 1.0;
+                const Lfos seeded = seedLfos(phase);
+                sin1 = seeded.sin1;
+                cos1 = seeded.cos1;
+                sin2 = seeded.sin2;
+                cos2 = seeded.cos2;
             }
             else
             {
@@ -463,8 +514,9 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
                 for (size_t m = 0; m < 8; ++m)
                     lossGain[m] = std::exp(lossPerSample * (lineMsScaled[m] * lossScale));
             }
-            for (int m = 0; m < 8; ++m)
-                gains[m][k] = lossGain[m];
+            if (!sizeHeld)
+                for (int m = 0; m < 8; ++m)
+                    gains[m][k] = lossGain[m];
         }
 
         for (int d = 0; d < 4; ++d)
@@ -490,6 +542,8 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
             run.maxLength = maxLength[m];
             run.lossPerSample = lossPerSample;
             run.still = still;
+            run.held = sizeHeld; // the gains moved at most at the run's first sample
+            run.heldGain = lossGain[m];
             readLine(run, n, scaleRun, m1Run, m2Run, gains[m], reads[m], factor[m]);
         }
 
@@ -513,28 +567,25 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
                 lineAt[m] -= lineSize[m];
         }
 
-        for (int k = 0; k < n; ++k)
-        {
-            const int i = runStart + k;
-            float left = leftRun[k];
-            float right = rightRun[k];
-            if (springOutput)
+        if (springOutput)
+            for (int k = 0; k < n; ++k)
             {
-                const float mid = 0.5f * (left + right);
-                const float side = 0.5f * (left - right);
+                const float mid = 0.5f * (leftRun[k] + rightRun[k]);
+                const float side = 0.5f * (leftRun[k] - rightRun[k]);
                 springLow += (mid - springLow) * springLowFactor;
                 springBand += (springLow - springBand) * springCutFactor;
                 const float band = (springLow - springBand) * 1.4f;
-                left = band + 0.5f * side;
-                right = band - 0.5f * side;
+                leftRun[k] = band + 0.5f * side;
+                rightRun[k] = band - 0.5f * side;
             }
-
-            shimmerFeed = 0.5f * (left + right);
-            feedRun[k] = shimmerFeed;
-            const float wet = wetPerSample != nullptr ? wetPerSample[i] : wetStart + wetStep * (float)(i + 1);
-            outLeft[i] += left * wet;
-            outRight[i] += right * wet;
-        }
+        float wetRun[maxRun];
+        if (wetPerSample != nullptr)
+            std::copy(wetPerSample + runStart, wetPerSample + runStart + n, wetRun);
+        else
+            for (int k = 0; k < n; ++k)
+                wetRun[k] = wetStart + wetStep * (float)(runStart + k + 1);
+        addWet(leftRun, rightRun, wetRun, n, outLeft + runStart, outRight + runStart, feedRun);
+        shimmerFeed = feedRun[n - 1];
 
         // The room's output, a sample late, into the pitch shifter's buffer.
         if (shimmering)
@@ -556,6 +607,7 @@ void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* 
         diffuser[d].index = diffuserAt[d];
     sizeNow = size;
     gainScale = lossScale;
+    lfoPhase = phase;
 }
 
 } // namespace orvo
