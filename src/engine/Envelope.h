@@ -136,6 +136,14 @@ struct LineEnvelope
         smooth.letGo();
     }
 
+    /** True when the running generator holds its level (sustaining or idle): every step then
+        gives the same level until a strike or a let-go. */
+    bool holds() const noexcept
+    {
+        const int s = running().getStage();
+        return s == envstage::sustain || s == envstage::idle;
+    }
+
     float output() const noexcept { return smooth.getLevel(); }
     int stage() const noexcept { return running().getStage(); }
     bool isIdle() const noexcept { return running().getStage() == envstage::idle; }

@@ -28,6 +28,23 @@ void addSends(float* __restrict dryL, float* __restrict dryR, float* __restrict 
         spaceR[i] += right[i] * spaceGain[i];
     }
 }
+/** The largest magnitude in both channels (not-a-number samples ignored), in eight running
+    maxima side by side: one running maximum is a chain from sample to sample. */
+float peakOf(const float* left, const float* right, int count) noexcept
+{
+    constexpr int lanes = 8;
+    float lane[lanes] = {};
+    int i = 0;
+    for (; i + lanes <= count; i += lanes)
+        for (int k = 0; k < lanes; ++k)
+            lane[k] = std::max(lane[k], std::max(std::abs(left[i + k]), std::abs(right[i + k])));
+    for (int k = 0; i < count; ++i, ++k)
+        lane[k] = std::max(lane[k], std::max(std::abs(left[i]), std::abs(right[i])));
+    float peak = 0.0f;
+    for (const float x : lane)
+        peak = std::max(peak, x);
+    return peak;
+}
 } // namespace
 
 void KestilEngine::renderLines(int start, int count) noexcept
@@ -94,22 +111,40 @@ void KestilEngine::renderLines(int start, int count) noexcept
         double frequency[chunkLength];
         float envelope[chunkLength];
         float gain[chunkLength];
+        float fadeRun[chunkLength];
         // In locals: the line's floats would otherwise be reloaded after every store into the arrays.
         double runningFrequency = line.frequency;
-        float fade = line.fade;
         for (int i = 0; i < count; ++i)
         {
             runningFrequency *= chunk.frequencyStep;
             frequency[i] = runningFrequency;
-            fade = std::clamp(fade + fadeStep, 0.0f, 1.0f);
-            if (line.gate > 0 && --line.gate == 0 && letsGoOnGate)
-            {
-                line.envelope.letGo();
-                line.held = false;
-            }
-            envelope[i] = line.envelope.step();
-            gain[i] = envelope[i] * scale * levelGain[i] * fade;
         }
+        float fade = line.fade;
+        if (fade == (fadeStep > 0.0f ? 1.0f : 0.0f)) // faded all the way: it stays there
+            std::fill(fadeRun, fadeRun + count, fade);
+        else
+            for (int i = 0; i < count; ++i)
+                fadeRun[i] = fade = std::clamp(fade + fadeStep, 0.0f, 1.0f);
+        // A held or idle envelope gives the same level at every step, so one step stands for the
+        // chunk, unless the gate falls within it.
+        const bool gateFalls = line.gate > 0 && line.gate <= count;
+        if (!gateFalls && line.envelope.holds())
+        {
+            line.gate = std::max(0, line.gate - count);
+            std::fill(envelope, envelope + count, line.envelope.step());
+        }
+        else
+            for (int i = 0; i < count; ++i)
+            {
+                if (line.gate > 0 && --line.gate == 0 && letsGoOnGate)
+                {
+                    line.envelope.letGo();
+                    line.held = false;
+                }
+                envelope[i] = line.envelope.step();
+            }
+        for (int i = 0; i < count; ++i)
+            gain[i] = envelope[i] * scale * levelGain[i] * fadeRun[i];
         line.frequency = runningFrequency;
         line.fade = fade;
         if (count > 0)
@@ -173,9 +208,7 @@ void KestilEngine::renderLines(int start, int count) noexcept
             left[i] *= gain[i] * gainL[i];
             right[i] *= gain[i] * gainR[i];
         }
-        float peak = 0.0f;
-        for (int i = 0; i < count; ++i)
-            peak = std::max(peak, std::max(std::abs(left[i]), std::abs(right[i])));
+        float peak = peakOf(left, right, count);
         if (count > 0)
             line.lastOutput = 0.5f * (left[count - 1] + right[count - 1]);
 

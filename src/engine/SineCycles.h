@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/WideLoops.h"
+
 #include <cmath>
 
 namespace orvo::kestil
@@ -8,14 +10,14 @@ namespace orvo::kestil
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 /** Phases are in cycles and live in [0, 1). */
-inline double wrapPhase(double phase) noexcept
+KESTIL_LOOP_BODY double wrapPhase(double phase) noexcept
 {
     return phase - std::floor(phase);
 }
 
 /** wrapPhase for a phase that has just stepped forward by less than a cycle from [0, 1): the same
     value, by one comparison and a subtraction instead of floor (a long sequence on plain SSE2). */
-inline double wrapStep(double phase) noexcept
+KESTIL_LOOP_BODY double wrapStep(double phase) noexcept
 {
     if (phase >= 0.0 && phase < 1.0)
         return phase;
@@ -27,7 +29,7 @@ inline double wrapStep(double phase) noexcept
 /** sin(2 pi x) for x in -0.5 .. 0.5: the argument is folded into a quarter cycle and the odd Taylor
     series to the 15th power is within 1e-11 of std::sin there, far below what a float sample
     holds. Inline and branch-free, so the oscillators' sample loops vectorise. */
-inline double sinHalfCycles(double x) noexcept
+KESTIL_LOOP_BODY double sinHalfCycles(double x) noexcept
 {
     x = x > 0.25 ? 0.5 - x : (x < -0.25 ? -0.5 - x : x);
     const double t = kTwoPi * x; // -pi/2 .. pi/2
@@ -44,13 +46,13 @@ inline double sinHalfCycles(double x) noexcept
 }
 
 /** sin(2 pi phase) for a phase in [0, 1). */
-inline double sinWrapped(double phase) noexcept
+KESTIL_LOOP_BODY double sinWrapped(double phase) noexcept
 {
     return sinHalfCycles(phase >= 0.5 ? phase - 1.0 : phase);
 }
 
 /** sin(2 pi phase) for any phase. */
-inline double sinCycles(double phase) noexcept
+KESTIL_LOOP_BODY double sinCycles(double phase) noexcept
 {
     return sinHalfCycles(phase - std::floor(phase + 0.5));
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "engine/WideLoops.h"
+
 #include <algorithm>
 
 namespace orvo::kestil
 {
 
 /** The soft curve shared by the master stages: odd, smooth, reaching +-1 at +-3 and held there. */
-inline float softCurve(float v) noexcept
+KESTIL_LOOP_BODY float softCurve(float v) noexcept
 {
     v = std::clamp(v, -3.0f, 3.0f);
     const float v2 = v * v;

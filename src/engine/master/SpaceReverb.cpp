@@ -3,6 +3,7 @@
 #include "engine/OnePole.h"
 
 #include "engine/SoftCurve.h"
+#include "engine/WideLoops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 
 /** Reads a circular buffer `delay` samples behind `writeIndex`, between samples. */
-float readBehind(const float* buffer, int size, int writeIndex, float delay) noexcept
+KESTIL_LOOP_BODY float readBehind(const float* buffer, int size, int writeIndex, float delay) noexcept
 {
     // The delay never reaches the buffer's length, so one wrap is enough.
     float pos = (float)writeIndex - delay;
@@ -31,7 +32,7 @@ float readBehind(const float* buffer, int size, int writeIndex, float delay) noe
 
 /** exp(y) for the small exponents of a line's wobble around its settled length (|y| < 0.1): the
     series to the fourth power is within 1e-8 of std::exp there. */
-inline float expSmall(float y) noexcept
+KESTIL_LOOP_BODY float expSmall(float y) noexcept
 {
     return 1.0f + y * (1.0f + y * 0.5f * (1.0f + y * (1.0f / 3.0f) * (1.0f + y * 0.25f)));
 }
@@ -52,7 +53,7 @@ Lfos seedLfos(double phase) noexcept
 /** One allpass diffuser over a stretch of samples that does not cross its buffer's end. The
     stretch is no longer than the buffer, so every sample it reads was written before the stretch
     began, and the samples run side by side. */
-void diffuse(float* __restrict buffer, float* __restrict e, int n, float g) noexcept
+KESTIL_LOOP_BODY void diffuse(float* __restrict buffer, float* __restrict e, int n, float g) noexcept
 {
     for (int k = 0; k < n; ++k)
     {
@@ -78,8 +79,9 @@ struct LineRun
 
 /** Reads a line over a run of n samples, between samples, and works out the loss of each read:
     its settled gain times the small factor of its wobble. */
-void readLine(const LineRun& line, int n, const float* scale, const float* m1, const float* m2,
-              const float* gain, float* __restrict reads, float* __restrict factor) noexcept
+KESTIL_LOOP_BODY void readLine(const LineRun& line, int n, const float* scale, const float* m1,
+                               const float* m2, const float* gain, float* __restrict reads,
+                               float* __restrict factor) noexcept
 {
     alignas(16) float length[32], settled[32], frac[32];
     alignas(16) int at0[32];
@@ -152,8 +154,9 @@ void readLine(const LineRun& line, int n, const float* scale, const float* m1, c
 }
 
 /** Adds a run of the room's output at its wet gains, and keeps what the shimmer hears of it. */
-void addWet(const float* left, const float* right, const float* wet, int n, float* __restrict outLeft,
-            float* __restrict outRight, float* __restrict feed) noexcept
+KESTIL_LOOP_BODY void addWet(const float* left, const float* right, const float* wet, int n,
+                             float* __restrict outLeft, float* __restrict outRight,
+                             float* __restrict feed) noexcept
 {
     for (int k = 0; k < n; ++k)
     {
@@ -167,7 +170,8 @@ void addWet(const float* left, const float* right, const float* wet, int n, floa
     stages (natural order), then 1/sqrt(8), with the diffused input added in alternating signs: the
     feed for each line, written back into `o`. Also the room's left and right from the outputs
     before the mix. */
-void mixLines(float (&o)[8][32], const float* input, int n, float* left, float* right) noexcept
+KESTIL_LOOP_BODY void mixLines(float (&o)[8][32], const float* input, int n, float* left,
+                               float* right) noexcept
 {
     constexpr float norm = 0.35355338f;
     for (int k = 0; k < n; ++k)
@@ -273,6 +277,27 @@ void SpaceReverb::setKind(int kind) noexcept
 
 void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
                           int numSamples, const Params& p) noexcept
+{
+    if (kestil::wideLoops())
+        processWide(sendLeft, sendRight, outLeft, outRight, numSamples, p);
+    else
+        processPlain(sendLeft, sendRight, outLeft, outRight, numSamples, p);
+}
+
+KESTIL_WIDE void SpaceReverb::processWide(const float* sendLeft, const float* sendRight, float* outLeft,
+                                          float* outRight, int numSamples, const Params& p) noexcept
+{
+    processBody(sendLeft, sendRight, outLeft, outRight, numSamples, p);
+}
+
+void SpaceReverb::processPlain(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
+                               int numSamples, const Params& p) noexcept
+{
+    processBody(sendLeft, sendRight, outLeft, outRight, numSamples, p);
+}
+
+KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const float* sendRight, float* outLeft,
+                                               float* outRight, int numSamples, const Params& p) noexcept
 {
     if (numSamples <= 0 || preDelay.empty())
         return;

@@ -82,6 +82,14 @@ public:
     bool holdsOnlyBelow(float level) const noexcept;
 
 private:
+    /** process() built for AVX2 and for any x86-64, from one body: the same samples either way. */
+    void processWide(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
+                     int numSamples, const Params& params) noexcept;
+    void processPlain(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
+                      int numSamples, const Params& params) noexcept;
+    void processBody(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
+                     int numSamples, const Params& params) noexcept;
+
     struct Allpass
     {
         std::vector<float> buffer;

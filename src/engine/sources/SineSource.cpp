@@ -1,5 +1,7 @@
 #include "engine/sources/SineSource.h"
 
+#include "engine/WideLoops.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,7 +21,7 @@ namespace
 {
 // The partials come from Chebyshev polynomials of the sine itself, so WARMTH adds the octave
 // and the twelfth without a second oscillator; the divisor keeps the peak level.
-inline double warm(double s, double warmth, double norm) noexcept
+KESTIL_LOOP_BODY double warm(double s, double warmth, double norm) noexcept
 {
     if (warmth <= 0.0)
         return s;
@@ -28,8 +30,9 @@ inline double warm(double s, double warmth, double norm) noexcept
 
 /** writeVoices over a run of samples, with the voice layout chosen once and the outputs known to
     lie apart from the voices, so each layout's loop vectorises. */
-void writeLayout(float* __restrict left, float* __restrict right, const double* __restrict main,
-                 const double* __restrict twin, int n, bool twinOn, bool split) noexcept
+KESTIL_LOOP_BODY void writeLayout(float* __restrict left, float* __restrict right,
+                                  const double* __restrict main, const double* __restrict twin, int n,
+                                  bool twinOn, bool split) noexcept
 {
     if (!twinOn)
         for (int i = 0; i < n; ++i)
@@ -45,13 +48,13 @@ void writeLayout(float* __restrict left, float* __restrict right, const double* 
             left[i] = right[i] = (float)(0.5 * (main[i] + twin[i]));
 }
 
-void writeChunk(const SourceBlock& b, int start, int n, const double* main, const double* twin) noexcept
+KESTIL_LOOP_BODY void writeChunk(const SourceBlock& b, int start, int n, const double* main,
+                                 const double* twin) noexcept
 {
     writeLayout(b.left + start, b.right + start, main, twin, n, b.twin, b.split);
 }
-} // namespace
 
-void SineSource::render(SourceState& state, const SourceBlock& b) noexcept
+KESTIL_LOOP_BODY void renderBody(SourceState& state, const SourceBlock& b) noexcept
 {
     const double warmth = b.c2;
     const double norm = warmth > 0.0 ? 1.0 / (1.0 + 0.37 * warmth) : 1.0;
@@ -110,6 +113,25 @@ void SineSource::render(SourceState& state, const SourceBlock& b) noexcept
         b.right[i] += 0.7f * click;
         click *= 0.92f;
     }
+}
+
+KESTIL_WIDE void renderWide(SourceState& state, const SourceBlock& b) noexcept
+{
+    renderBody(state, b);
+}
+
+void renderPlain(SourceState& state, const SourceBlock& b) noexcept
+{
+    renderBody(state, b);
+}
+} // namespace
+
+void SineSource::render(SourceState& state, const SourceBlock& b) noexcept
+{
+    if (wideLoops())
+        renderWide(state, b);
+    else
+        renderPlain(state, b);
 }
 
 } // namespace orvo::kestil

@@ -33,7 +33,7 @@ struct SourceBlock
 
 /** Advances a phase in [0, 1) by an increment in [0, 1): the same value as wrapPhase(phase + step),
     without floor's long chain on every sample. */
-inline double advancePhase(double phase, double step) noexcept
+KESTIL_LOOP_BODY double advancePhase(double phase, double step) noexcept
 {
     const double next = phase + step;
     if (next >= 1.0 && next < 2.0)
