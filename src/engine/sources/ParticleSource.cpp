@@ -1,10 +1,12 @@
 #include "engine/sources/ParticleSource.h"
 
 #include "engine/RatioSets.h"
+#include "engine/WideLoops.h"
 #include "params/CharacterCurves.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace orvo::kestil
 {
@@ -23,10 +25,14 @@ int ParticleSource::lengthSamples(float c2, double sampleRate) noexcept
 namespace
 {
 typedef double Doubles2 __attribute__((vector_size(16)));
+typedef double Doubles4 __attribute__((vector_size(32)));
+typedef float Floats4 __attribute__((vector_size(16)));
 
 /** Adds samples [from, to) of a grain into the buffers. The sine and the Hann window are run as
-    rotations seeded once per stretch, so a grain costs a few multiply-adds per sample. */
-void renderGrain(Grain& g, int from, int to, float* left, float* right) noexcept
+    rotations seeded once per stretch, so a grain costs a few multiply-adds per sample. `Pack` holds
+    two of the four lanes (SSE2) or all four (AVX2); each lane computes the same either way. */
+template <typename Pack>
+KESTIL_LOOP_BODY void renderGrain(Grain& g, int from, int to, float* left, float* right) noexcept
 {
     const int n = std::min(to - from, g.length - g.age);
     if (!g.active || n <= 0)
@@ -61,43 +67,52 @@ void renderGrain(Grain& g, int from, int to, float* left, float* right) noexcept
     winCos4 = 2.0 * winCos4 * winCos4 - 1.0;
     const double gl = g.gainLeft, gr = g.gainRight;
 
-    // The four lanes as two pairs of doubles, element by element the same arithmetic as one lane
-    // at a time, written as vectors because the compiler, short of registers, would not.
-    Doubles2 vs[2], vc[2], vws[2], vwc[2];
-    for (int h = 0; h < 2; ++h)
-    {
-        vs[h] = Doubles2{s[2 * h], s[2 * h + 1]};
-        vc[h] = Doubles2{c[2 * h], c[2 * h + 1]};
-        vws[h] = Doubles2{ws[2 * h], ws[2 * h + 1]};
-        vwc[h] = Doubles2{wc[2 * h], wc[2 * h + 1]};
-    }
-    const Doubles2 half = {0.5, 0.5};
+    // The four lanes as packs of doubles, element by element the same arithmetic as one lane at a
+    // time, written as vectors because the compiler, short of registers, would not.
+    constexpr int width = (int)(sizeof(Pack) / sizeof(double));
+    constexpr int packs = lanes / width;
+    Pack vs[packs], vc[packs], vws[packs], vwc[packs];
+    static_assert(sizeof(vs) == sizeof(s));
+    std::memcpy(vs, s, sizeof(vs));
+    std::memcpy(vc, c, sizeof(vc));
+    std::memcpy(vws, ws, sizeof(vws));
+    std::memcpy(vwc, wc, sizeof(vwc));
+    const Pack half = Pack{} + 0.5;
     const int end = from + n;
     int i = from;
     for (; i + lanes <= end; i += lanes)
     {
-        for (int h = 0; h < 2; ++h)
+        for (int h = 0; h < packs; ++h)
         {
-            const Doubles2 v = vs[h] * (half - half * vwc[h]);
-            const Doubles2 l = v * gl, r = v * gr;
-            left[i + 2 * h] += (float)l[0];
-            left[i + 2 * h + 1] += (float)l[1];
-            right[i + 2 * h] += (float)r[0];
-            right[i + 2 * h + 1] += (float)r[1];
-            const Doubles2 s1 = vs[h] * toneCos4 + vc[h] * toneSin4;
+            const Pack v = vs[h] * (half - half * vwc[h]);
+            const Pack l = v * gl, r = v * gr;
+            if constexpr (width == 4)
+            {
+                // Four samples rounded to floats and added at once, each as one at a time would be.
+                Floats4 outL, outR;
+                std::memcpy(&outL, left + i, sizeof(outL));
+                std::memcpy(&outR, right + i, sizeof(outR));
+                outL += __builtin_convertvector(l, Floats4);
+                outR += __builtin_convertvector(r, Floats4);
+                std::memcpy(left + i, &outL, sizeof(outL));
+                std::memcpy(right + i, &outR, sizeof(outR));
+            }
+            else
+                for (int k = 0; k < width; ++k)
+                {
+                    left[i + width * h + k] += (float)l[k];
+                    right[i + width * h + k] += (float)r[k];
+                }
+            const Pack s1 = vs[h] * toneCos4 + vc[h] * toneSin4;
             vc[h] = vc[h] * toneCos4 - vs[h] * toneSin4;
             vs[h] = s1;
-            const Doubles2 ws1 = vws[h] * winCos4 + vwc[h] * winSin4;
+            const Pack ws1 = vws[h] * winCos4 + vwc[h] * winSin4;
             vwc[h] = vwc[h] * winCos4 - vws[h] * winSin4;
             vws[h] = ws1;
         }
     }
-    for (int h = 0; h < 2; ++h)
-        for (int k = 0; k < 2; ++k)
-        {
-            s[2 * h + k] = vs[h][k];
-            wc[2 * h + k] = vwc[h][k];
-        }
+    std::memcpy(s, vs, sizeof(vs));
+    std::memcpy(wc, vwc, sizeof(vwc));
     for (int k = 0; i < end; ++i, ++k)
     {
         const double v = s[k] * (0.5 - 0.5 * wc[k]);
@@ -109,14 +124,14 @@ void renderGrain(Grain& g, int from, int to, float* left, float* right) noexcept
     if (g.age >= g.length)
         g.active = false;
 }
-} // namespace
 
-int ParticleSource::render(std::array<Grain, kGrainSlots>& grains, const SourceBlock& b,
-                           const ParticleField& field, RandomStream& random) noexcept
+template <typename Pack>
+KESTIL_LOOP_BODY int renderBody(std::array<Grain, kGrainSlots>& grains, const SourceBlock& b,
+                                const ParticleField& field, RandomStream& random) noexcept
 {
-    const double perSecond = grainsPerSecond(b.c1, b.density);
+    const double perSecond = ParticleSource::grainsPerSecond(b.c1, b.density);
     const float birthChance = (float)(perSecond / b.sampleRate);
-    const int length = lengthSamples(b.c2, b.sampleRate);
+    const int length = ParticleSource::lengthSamples(b.c2, b.sampleRate);
     const float scatter = std::clamp(b.c3, 0.0f, 1.0f);
     const int scatterPlaces = character::scatterPlaces(scatter);
     const double amplitudeScale = 0.7 / std::sqrt(std::max(1.0, length * perSecond / b.sampleRate));
@@ -155,7 +170,7 @@ int ParticleSource::render(std::array<Grain, kGrainSlots>& grains, const SourceB
             continue;
 
         Grain& g = grains[slot];
-        renderGrain(g, cursor[slot], i, b.left, b.right); // the ending grain's last samples
+        renderGrain<Pack>(g, cursor[slot], i, b.left, b.right); // the ending grain's last samples
         const float pan = scatter * random.bipolar();
         const double amplitude = (0.55 + 0.45 * random.uniform()) * amplitudeScale;
         g.active = true;
@@ -171,8 +186,27 @@ int ParticleSource::render(std::array<Grain, kGrainSlots>& grains, const SourceB
 
     for (size_t slot = 0; slot < grains.size(); ++slot)
         if (grains[slot].active)
-            renderGrain(grains[slot], cursor[slot], b.count, b.left, b.right);
+            renderGrain<Pack>(grains[slot], cursor[slot], b.count, b.left, b.right);
     return born;
+}
+
+KESTIL_WIDE int renderWide(std::array<Grain, kGrainSlots>& grains, const SourceBlock& b,
+                           const ParticleField& field, RandomStream& random) noexcept
+{
+    return renderBody<Doubles4>(grains, b, field, random);
+}
+
+int renderPlain(std::array<Grain, kGrainSlots>& grains, const SourceBlock& b, const ParticleField& field,
+                RandomStream& random) noexcept
+{
+    return renderBody<Doubles2>(grains, b, field, random);
+}
+} // namespace
+
+int ParticleSource::render(std::array<Grain, kGrainSlots>& grains, const SourceBlock& b,
+                           const ParticleField& field, RandomStream& random) noexcept
+{
+    return wideLoops() ? renderWide(grains, b, field, random) : renderPlain(grains, b, field, random);
 }
 
 } // namespace orvo::kestil
