@@ -1,31 +1,33 @@
 #include "engine/WideLoops.h"
 
+#include <algorithm>
+
 namespace orvo::kestil
 {
 namespace
 {
-bool processorHasAvx2() noexcept
+// Read by every heavy loop, written once at load (and by tests between renders): a plain value.
+LoopWidth width = widestLoopsOffered();
+} // namespace
+
+LoopWidth widestLoopsOffered() noexcept
 {
 #if KESTIL_HAS_WIDE_LOOPS
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-#else
-    return false;
+    if (__builtin_cpu_supports("avx2"))
+        return LoopWidth::avx2;
 #endif
+    return LoopWidth::plain;
 }
 
-// Read on every heavy loop, written once at load (and by tests between renders): a plain bool.
-bool wide = processorHasAvx2();
-} // namespace
-
-bool wideLoops() noexcept
+LoopWidth loopWidth() noexcept
 {
-    return wide;
+    return width;
 }
 
-void allowWideLoops(bool allowed) noexcept
+void limitLoopWidth(LoopWidth widest) noexcept
 {
-    wide = allowed && processorHasAvx2();
+    width = std::min(widest, widestLoopsOffered());
 }
 
 } // namespace orvo::kestil

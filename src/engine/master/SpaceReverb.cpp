@@ -278,13 +278,13 @@ void SpaceReverb::setKind(int kind) noexcept
 void SpaceReverb::process(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
                           int numSamples, const Params& p) noexcept
 {
-    if (kestil::wideLoops())
-        processWide(sendLeft, sendRight, outLeft, outRight, numSamples, p);
+    if (kestil::loopWidth() == kestil::LoopWidth::avx2)
+        processAvx2(sendLeft, sendRight, outLeft, outRight, numSamples, p);
     else
         processPlain(sendLeft, sendRight, outLeft, outRight, numSamples, p);
 }
 
-KESTIL_WIDE void SpaceReverb::processWide(const float* sendLeft, const float* sendRight, float* outLeft,
+KESTIL_AVX2 void SpaceReverb::processAvx2(const float* sendLeft, const float* sendRight, float* outLeft,
                                           float* outRight, int numSamples, const Params& p) noexcept
 {
     processBody(sendLeft, sendRight, outLeft, outRight, numSamples, p);

@@ -83,7 +83,7 @@ public:
 
 private:
     /** process() built for AVX2 and for any x86-64, from one body: the same samples either way. */
-    void processWide(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
+    void processAvx2(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
                      int numSamples, const Params& params) noexcept;
     void processPlain(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
                       int numSamples, const Params& params) noexcept;

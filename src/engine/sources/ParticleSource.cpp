@@ -190,7 +190,7 @@ KESTIL_LOOP_BODY int renderBody(std::array<Grain, kGrainSlots>& grains, const So
     return born;
 }
 
-KESTIL_WIDE int renderWide(std::array<Grain, kGrainSlots>& grains, const SourceBlock& b,
+KESTIL_AVX2 int renderAvx2(std::array<Grain, kGrainSlots>& grains, const SourceBlock& b,
                            const ParticleField& field, RandomStream& random) noexcept
 {
     return renderBody<Doubles4>(grains, b, field, random);
@@ -206,7 +206,8 @@ int renderPlain(std::array<Grain, kGrainSlots>& grains, const SourceBlock& b, co
 int ParticleSource::render(std::array<Grain, kGrainSlots>& grains, const SourceBlock& b,
                            const ParticleField& field, RandomStream& random) noexcept
 {
-    return wideLoops() ? renderWide(grains, b, field, random) : renderPlain(grains, b, field, random);
+    return loopWidth() == LoopWidth::avx2 ? renderAvx2(grains, b, field, random)
+                                          : renderPlain(grains, b, field, random);
 }
 
 } // namespace orvo::kestil

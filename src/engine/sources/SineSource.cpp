@@ -115,7 +115,7 @@ KESTIL_LOOP_BODY void renderBody(SourceState& state, const SourceBlock& b) noexc
     }
 }
 
-KESTIL_WIDE void renderWide(SourceState& state, const SourceBlock& b) noexcept
+KESTIL_AVX2 void renderAvx2(SourceState& state, const SourceBlock& b) noexcept
 {
     renderBody(state, b);
 }
@@ -128,8 +128,8 @@ void renderPlain(SourceState& state, const SourceBlock& b) noexcept
 
 void SineSource::render(SourceState& state, const SourceBlock& b) noexcept
 {
-    if (wideLoops())
-        renderWide(state, b);
+    if (loopWidth() == LoopWidth::avx2)
+        renderAvx2(state, b);
     else
         renderPlain(state, b);
 }
