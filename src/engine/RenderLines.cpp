@@ -1,4 +1,5 @@
 #include "engine/KestilEngine.h"
+#include "engine/PeakLevel.h"
 #include "engine/RatioSets.h"
 #include "engine/sources/LineSources.h"
 
@@ -27,23 +28,6 @@ void addSends(float* __restrict dryL, float* __restrict dryR, float* __restrict 
         spaceL[i] += left[i] * spaceGain[i];
         spaceR[i] += right[i] * spaceGain[i];
     }
-}
-/** The largest magnitude in both channels (not-a-number samples ignored), in eight running
-    maxima side by side: one running maximum is a chain from sample to sample. */
-float peakOf(const float* left, const float* right, int count) noexcept
-{
-    constexpr int lanes = 8;
-    float lane[lanes] = {};
-    int i = 0;
-    for (; i + lanes <= count; i += lanes)
-        for (int k = 0; k < lanes; ++k)
-            lane[k] = std::max(lane[k], std::max(std::abs(left[i + k]), std::abs(right[i + k])));
-    for (int k = 0; i < count; ++i, ++k)
-        lane[k] = std::max(lane[k], std::max(std::abs(left[i]), std::abs(right[i])));
-    float peak = 0.0f;
-    for (const float x : lane)
-        peak = std::max(peak, x);
-    return peak;
 }
 } // namespace
 
@@ -208,7 +192,7 @@ void KestilEngine::renderLines(int start, int count) noexcept
             left[i] *= gain[i] * gainL[i];
             right[i] *= gain[i] * gainR[i];
         }
-        float peak = peakOf(left, right, count);
+        float peak = peakLevel(left, right, count);
         if (count > 0)
             line.lastOutput = 0.5f * (left[count - 1] + right[count - 1]);
 

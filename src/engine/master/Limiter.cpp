@@ -1,12 +1,32 @@
 #include "engine/master/Limiter.h"
 
 #include "engine/OnePole.h"
+#include "engine/PeakLevel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace orvo::kestil
 {
+
+namespace
+{
+/** Copies m samples between a ring of `size` samples, starting at `from` (wrapping), and a flat
+    buffer: into the ring when `intoRing`, else out of it. */
+void ringCopy(float* ring, int size, int from, float* flat, int m, bool intoRing) noexcept
+{
+    from %= size;
+    const int first = std::min(m, size - from);
+    for (const auto& [ringAt, flatAt, length] : {std::tuple{from, 0, first}, std::tuple{0, first, m - first}})
+    {
+        if (intoRing)
+            std::copy(flat + flatAt, flat + flatAt + length, ring + ringAt);
+        else
+            std::copy(ring + ringAt, ring + ringAt + length, flat + flatAt);
+    }
+}
+} // namespace
 
 int Limiter::lookaheadFor(double sampleRate) noexcept
 {
@@ -60,19 +80,27 @@ void Limiter::process(float* left, float* right, int numSamples) noexcept
     if (gainNow == 1.0f && count == 1 && values[head] == 1.0f &&
         std::all_of(ring, ring + lookahead, [](float x) { return x == 1.0f; }))
     {
-        float loudest = 0.0f;
-        for (int i = 0; i < numSamples; ++i)
-            loudest = std::max(loudest, std::max(std::abs(left[i]), std::abs(right[i])));
-        if (loudest <= threshold)
+        if (peakLevel(left, right, numSamples) <= threshold)
         {
-            for (int i = 0; i < numSamples; ++i)
+            // Sample by sample, each input goes into the ring where the write index stands and the
+            // output is the ring's next (oldest) sample. A stretch no longer than the look-ahead
+            // reads only samples from before it, so the stretch reads first and writes after.
+            for (int start = 0; start < numSamples;)
             {
-                lineLeft[write] = left[i];
-                lineRight[write] = right[i];
-                if (++write >= ringSize)
-                    write = 0;
-                left[i] = std::clamp(lineLeft[write], -ceiling, ceiling);
-                right[i] = std::clamp(lineRight[write], -ceiling, ceiling);
+                constexpr int most = 256;
+                float oldLeft[most], oldRight[most];
+                const int m = std::min({most, lookahead, numSamples - start});
+                ringCopy(lineLeft, ringSize, write + 1, oldLeft, m, false);
+                ringCopy(lineRight, ringSize, write + 1, oldRight, m, false);
+                ringCopy(lineLeft, ringSize, write, left + start, m, true);
+                ringCopy(lineRight, ringSize, write, right + start, m, true);
+                for (int i = 0; i < m; ++i)
+                {
+                    left[start + i] = std::clamp(oldLeft[i], -ceiling, ceiling);
+                    right[start + i] = std::clamp(oldRight[i], -ceiling, ceiling);
+                }
+                write = (write + m) % ringSize;
+                start += m;
             }
             // The queue holds the newest unity gain, as the sample-by-sample path would leave it.
             at += numSamples;

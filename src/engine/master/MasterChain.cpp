@@ -1,5 +1,6 @@
 #include "engine/master/MasterChain.h"
 #include "engine/master/SpaceParams.h"
+#include "engine/PeakLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -313,8 +314,7 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
     limiter.process(outL, outR, n);
 
     // 13. Output peak.
-    for (int i = 0; i < n; ++i)
-        result.outputPeak = std::max(result.outputPeak, std::max(std::abs(outL[i]), std::abs(outR[i])));
+    result.outputPeak = std::max(result.outputPeak, peakLevel(outL, outR, n));
 
     // 14. Rest after a long enough silence, when the long memories hold nothing audible.
     if (restAllowed && quietInput && result.peakBeforeLimiter <= quietLevel)
