@@ -98,11 +98,14 @@ void KestilEngine::renderLines(int start, int count) noexcept
         float fadeRun[chunkLength];
         // In locals: the line's floats would otherwise be reloaded after every store into the arrays.
         double runningFrequency = line.frequency;
-        for (int i = 0; i < count; ++i)
-        {
-            runningFrequency *= chunk.frequencyStep;
-            frequency[i] = runningFrequency;
-        }
+        if (chunk.frequencyStep == 1.0) // a held pitch: every step would give the same value
+            std::fill(frequency, frequency + count, runningFrequency);
+        else
+            for (int i = 0; i < count; ++i)
+            {
+                runningFrequency *= chunk.frequencyStep;
+                frequency[i] = runningFrequency;
+            }
         float fade = line.fade;
         if (fade == (fadeStep > 0.0f ? 1.0f : 0.0f)) // faded all the way: it stays there
             std::fill(fadeRun, fadeRun + count, fade);
