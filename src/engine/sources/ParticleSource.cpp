@@ -28,6 +28,25 @@ typedef double Doubles2 __attribute__((vector_size(16)));
 typedef double Doubles4 __attribute__((vector_size(32)));
 typedef float Floats4 __attribute__((vector_size(16)));
 
+/** Fixes a new grain's turns: its tone and window by one sample (from the inline sine; a cosine
+    is the sine a quarter cycle on, in cycles) and by four (the one-sample turn squared twice). */
+void setTurns(Grain& g) noexcept
+{
+    g.windowCycles = 1.0 / g.length;
+    g.toneCos = sinCycles(g.increment + 0.25);
+    g.toneSin = sinCycles(g.increment);
+    g.winCos = sinCycles(g.windowCycles + 0.25);
+    g.winSin = sinCycles(g.windowCycles);
+    g.toneCos4 = g.toneCos * g.toneCos - g.toneSin * g.toneSin;
+    g.toneSin4 = 2.0 * g.toneSin * g.toneCos;
+    g.toneSin4 = 2.0 * g.toneSin4 * g.toneCos4;
+    g.toneCos4 = 2.0 * g.toneCos4 * g.toneCos4 - 1.0;
+    g.winCos4 = g.winCos * g.winCos - g.winSin * g.winSin;
+    g.winSin4 = 2.0 * g.winSin * g.winCos;
+    g.winSin4 = 2.0 * g.winSin4 * g.winCos4;
+    g.winCos4 = 2.0 * g.winCos4 * g.winCos4 - 1.0;
+}
+
 /** Adds samples [from, to) of a grain into the buffers. The sine and the Hann window are run as
     rotations seeded once per stretch, so a grain costs a few multiply-adds per sample. `Pack` holds
     two of the four lanes (SSE2) or all four (AVX2); each lane computes the same either way. */
@@ -37,11 +56,8 @@ KESTIL_LOOP_BODY void renderGrain(Grain& g, int from, int to, float* left, float
     const int n = std::min(to - from, g.length - g.age);
     if (!g.active || n <= 0)
         return;
-    // Seeds from the inline sine (a cosine is the sine a quarter cycle on), in cycles.
-    const double windowCycles = 1.0 / g.length;
-    const double toneCos = sinCycles(g.increment + 0.25), toneSin = sinCycles(g.increment);
-    const double winCos = sinCycles(windowCycles + 0.25), winSin = sinCycles(windowCycles);
-    const double windowAt = windowCycles * g.age;
+    const double toneCos = g.toneCos, toneSin = g.toneSin, winCos = g.winCos, winSin = g.winSin;
+    const double windowAt = g.windowCycles * g.age;
 
     // Four phasors a sample apart, each turning four samples at a time: four short chains of
     // multiply-adds instead of one long one, which the processor runs side by side.
@@ -58,13 +74,7 @@ KESTIL_LOOP_BODY void renderGrain(Grain& g, int from, int to, float* left, float
         ws[k] = ws[k - 1] * winCos + wc[k - 1] * winSin;
         wc[k] = wc[k - 1] * winCos - ws[k - 1] * winSin;
     }
-    // The turn by four samples, as the one-sample turn squared twice.
-    double toneCos4 = toneCos * toneCos - toneSin * toneSin, toneSin4 = 2.0 * toneSin * toneCos;
-    toneSin4 = 2.0 * toneSin4 * toneCos4;
-    toneCos4 = 2.0 * toneCos4 * toneCos4 - 1.0;
-    double winCos4 = winCos * winCos - winSin * winSin, winSin4 = 2.0 * winSin * winCos;
-    winSin4 = 2.0 * winSin4 * winCos4;
-    winCos4 = 2.0 * winCos4 * winCos4 - 1.0;
+    const double toneCos4 = g.toneCos4, toneSin4 = g.toneSin4, winCos4 = g.winCos4, winSin4 = g.winSin4;
     const double gl = g.gainLeft, gr = g.gainRight;
 
     // The four lanes as packs of doubles, element by element the same arithmetic as one lane at a
@@ -180,6 +190,7 @@ KESTIL_LOOP_BODY int renderBody(std::array<Grain, kGrainSlots>& grains, const So
         g.length = length;
         g.gainLeft = (float)(amplitude * (pan <= 0.0f ? 1.0f : 1.0f - pan));
         g.gainRight = (float)(amplitude * (pan >= 0.0f ? 1.0f : 1.0f + pan));
+        setTurns(g);
         cursor[slot] = i;
         ++born;
     }

@@ -45,6 +45,9 @@ struct Grain
     int length = 0;
     float gainLeft = 0.0f;
     float gainRight = 0.0f;
+    // The turns of its tone and of its window by one sample and by four, fixed at its birth.
+    double toneCos = 1.0, toneSin = 0.0, toneCos4 = 1.0, toneSin4 = 0.0;
+    double windowCycles = 0.0, winCos = 1.0, winSin = 0.0, winCos4 = 1.0, winSin4 = 0.0;
 };
 
 constexpr int kGrainSlots = 48;
