@@ -44,8 +44,8 @@ struct WidthGuard
 } // namespace
 
 // The AVX2 loops must give the very samples the plain ones give: a sound renders the same on every
-// machine. Each case leans on the loops that have both versions: the sine source (twins, warmth,
-// a glide), the grains, and the room in the kinds whose paths differ.
+// machine. Each case leans on the loops that have both versions: the sources (sine twins with
+// warmth and a glide, FM, RING, PULSE, the grains), and the room in the kinds whose paths differ.
 TEST(WideLoops, GiveTheSameSamplesAsThePlainLoops)
 {
     if (widestLoopsOffered() == LoopWidth::plain)
@@ -66,6 +66,20 @@ TEST(WideLoops, GiveTheSameSamplesAsThePlainLoops)
                  lineValue(v, l, slot::charB) = 0.8f; // warmth
              }
              lineValue(v, 1, slot::split) = 1.0f;
+         }},
+        {"fm with feedback, ring and pulse twins",
+         [](ValueSet& v)
+         {
+             const int sources[] = {sourcetype::fm, sourcetype::ring, sourcetype::pulse};
+             for (int l = 0; l < 3; ++l)
+             {
+                 lineValue(v, l, slot::on) = 1.0f;
+                 lineValue(v, l, slot::source) = (float)sources[l];
+                 lineValue(v, l, slot::twin) = 1.0f;
+                 lineValue(v, l, slot::charA) = 0.7f;
+                 lineValue(v, l, slot::charB) = 0.6f;
+                 lineValue(v, l, slot::charC) = 0.6f; // FM feedback, RING from the line above
+             }
          }},
         {"grains in a shimmer",
          [](ValueSet& v)
