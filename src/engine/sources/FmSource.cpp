@@ -13,22 +13,37 @@ namespace
 // Phases and their offsets in cycles, for the inline sine.
 constexpr double cyclesPerRadian = 1.0 / kTwoPi;
 
-/** One voice's modulator over a run, with its carrier phases. The modulator hears its own last
-    output (feedback), so it runs one sample after another; the carrier does not feed back. */
-KESTIL_LOOP_BODY void fmModulator(VoiceState& v, const double* frequency, double offsetHz, double ratio,
-                                  double feedback, double invRate, int n, double* __restrict carrier,
-                                  double* __restrict modulator) noexcept
+/** One sample of a voice's modulator (it hears its own last output) and its phases. */
+KESTIL_LOOP_BODY void fmStep(VoiceState& v, double f, double ratio, double feedback, double invRate,
+                             double& carrier, double& modulator) noexcept
 {
+    const double m = sinCycles(v.modulatorPhase + feedback * v.lastModulator * cyclesPerRadian);
+    v.lastModulator = (float)m;
+    modulator = m;
+    carrier = v.carrierPhase;
+    v.carrierPhase = advancePhase(v.carrierPhase, f * invRate);
+    v.modulatorPhase = advancePhase(v.modulatorPhase, f * ratio * invRate);
+}
+
+/** The voices' modulators over a run, with their carrier phases. With feedback each modulator is
+    a chain from sample to sample through a sine, so the twin's chain runs in the same loop, beside
+    the main voice's, rather than after it. */
+KESTIL_LOOP_BODY void fmModulators(SourceState& state, const SourceBlock& b, int start, int n, double ratio,
+                                   double feedback, double invRate, double* __restrict main,
+                                   double* __restrict mainMod, double* __restrict twin,
+                                   double* __restrict twinMod) noexcept
+{
+    // Locals: as members, every store into the runs could change them as far as the compiler knows.
+    VoiceState m = state.main, t = state.twin;
     for (int i = 0; i < n; ++i)
     {
-        const double f = frequency[i] + offsetHz;
-        const double m = sinCycles(v.modulatorPhase + feedback * v.lastModulator * cyclesPerRadian);
-        v.lastModulator = (float)m;
-        modulator[i] = m;
-        carrier[i] = v.carrierPhase;
-        v.carrierPhase = advancePhase(v.carrierPhase, f * invRate);
-        v.modulatorPhase = advancePhase(v.modulatorPhase, f * ratio * invRate);
+        const double f = b.frequency[start + i];
+        fmStep(m, f, ratio, feedback, invRate, main[i], mainMod[i]);
+        if (b.twin)
+            fmStep(t, f + b.twinOffset, ratio, feedback, invRate, twin[i], twinMod[i]);
     }
+    state.main = m;
+    state.twin = t;
 }
 
 /** The carriers at their phases moved by the modulator, in place of the phases; side by side. */
@@ -54,14 +69,10 @@ KESTIL_LOOP_BODY void renderBody(SourceState& state, const SourceBlock& b) noexc
     for (int start = 0; start < b.count; start += most)
     {
         const int n = std::min(most, b.count - start);
-        fmModulator(state.main, b.frequency + start, 0.0, ratio, feedback, invRate, n, main, mainMod);
+        fmModulators(state, b, start, n, ratio, feedback, invRate, main, mainMod, twin, twinMod);
         fmCarrier(main, mainMod, b.envelope + start, fullIndex, n);
         if (b.twin)
-        {
-            fmModulator(state.twin, b.frequency + start, b.twinOffset, ratio, feedback, invRate, n, twin,
-                        twinMod);
             fmCarrier(twin, twinMod, b.envelope + start, fullIndex, n);
-        }
         for (int i = 0; i < n; ++i)
             writeVoices(b, start + i, main[i], b.twin ? twin[i] : 0.0);
     }
