@@ -1,5 +1,7 @@
 #include "engine/master/WidthVolumeDc.h"
 
+#include "engine/PeakLevel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,7 +39,6 @@ float WidthVolumeDc::process(float* left, float* right, int numSamples, float wi
     const float r = pole;
     // Local copies stay in registers; through `this` every store to the outputs could alias them.
     orvo::DcBlocker dcL = dc[0], dcR = dc[1];
-    float peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
     {
         const float mid = (left[i] + right[i]) * 0.5f;
@@ -52,8 +53,9 @@ float WidthVolumeDc::process(float* left, float* right, int numSamples, float wi
 
         left[i] = yl;
         right[i] = yr;
-        peak = std::max(peak, std::max(std::abs(yl), std::abs(yr)));
     }
+    // Taken after the loop, in running maxima side by side: inside it, one more chain per sample.
+    const float peak = peakLevel(left, right, numSamples);
     widthGain.land();
     volumeGain.land();
     dc[0] = dcL;
