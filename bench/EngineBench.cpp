@@ -40,6 +40,8 @@ void renderEngine(benchmark::State& state, const ValueSet& values, double warmUp
     juce::MidiBuffer midi;
     KestilEngine::Transport transport;
     transport.isPlaying = true;
+    // As the processor runs it: inside the audio callback denormals are flushed to zero.
+    const juce::ScopedNoDenormals noDenormals;
     // Let every line, the bowl and the rooms fill up (or, for silence, ring out) before measuring.
     for (int i = 0; i < (int)(48000.0 * warmUpSeconds) / block; ++i)
         engine.process(buffer, midi, transport);

@@ -1,5 +1,7 @@
 #include "MasterRig.h"
 
+#include "engine/KestilEngine.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -195,5 +197,42 @@ TEST(MasterRest, AHiddenTailKeepsTheChainAwake)
         rig.run(30 * 48000, toneFrom(0));
         EXPECT_LE(peakOf(rig.outL, rig.outL.size() - 48000, rig.outL.size()), 1.0e-6f);
         EXPECT_FALSE(rig.chain.isResting());
+    }
+}
+
+// The engine tells a resting chain when nothing was added into its buses, so that it need not look
+// at them; whatever adds sound again must still wake it within the first block.
+TEST(MasterRest, TheEngineWakesForEverySourceOfSound)
+{
+    const std::pair<const char*, std::function<void(KestilEngine&)>> wakes[] = {
+        {"a line", [](KestilEngine& e) { e.values[(size_t)lineParam(0, slot::on)] = 1.0f; }},
+        {"the sub", [](KestilEngine& e) { e.values[pid::subOn] = 1.0f; }},
+        {"a struck bowl",
+         [](KestilEngine& e)
+         {
+             e.values[pid::bowlOn] = 1.0f;
+             e.bowl.queueStrike(1.0f);
+         }},
+    };
+    for (const auto& [name, wake] : wakes)
+    {
+        KestilEngine engine;
+        engine.prepare(rate, 512);
+        auto values = getDefaultValues();
+        for (int l = 0; l < kNumLines; ++l)
+            values[(size_t)lineParam(l, slot::on)] = 0.0f;
+        values[pid::subOn] = values[pid::airOn] = values[pid::bowlOn] = 0.0f;
+        engine.values = values;
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        KestilEngine::Transport transport;
+        transport.isPlaying = true;
+        for (int block = 0; block < (int)(12.0 * rate) / 512; ++block) // long enough to rest
+            engine.process(buffer, midi, transport);
+        EXPECT_EQ(buffer.getMagnitude(0, 512), 0.0f) << name;
+
+        wake(engine);
+        engine.process(buffer, midi, transport);
+        EXPECT_GT(buffer.getMagnitude(0, 512), 1.0e-6f) << name;
     }
 }

@@ -62,7 +62,8 @@ void KestilEngine::runFiring(int count, double beatsPerSample) noexcept
     {
         auto& line = lines[(size_t)l];
         const auto param = [&](int s) { return values[(size_t)lineParam(l, s)]; };
-        const double stepBeats = getSyncBeats(std::clamp(asIndex(param(slot::rate)), 0, 15));
+        // Looked up only when a strike needs it: most chunks of a line that is off need nothing.
+        const auto stepBeatsNow = [&] { return getSyncBeats(std::clamp(asIndex(param(slot::rate)), 0, 15)); };
 
         // Scheduled FOLLOW strikes land at the start of the chunk in which they run out.
         for (auto& pending : line.pendingFollow)
@@ -73,7 +74,7 @@ void KestilEngine::runFiring(int count, double beatsPerSample) noexcept
             if (pending <= 0)
             {
                 pending = 0;
-                strikeLine(l, 1.0f, stepGateSamples(sampleRate, stepBeats, beatsPerSample));
+                strikeLine(l, 1.0f, stepGateSamples(sampleRate, stepBeatsNow(), beatsPerSample));
             }
         }
 
@@ -125,6 +126,7 @@ void KestilEngine::runFiring(int count, double beatsPerSample) noexcept
             continue;
         }
 
+        const double stepBeats = stepBeatsNow();
         const auto s0 = (int64_t)std::floor(pos0 / stepBeats);
         const auto s1 = (int64_t)std::floor(pos1 / stepBeats);
         if (!((line.lastStep < 0 || s0 != s1) && line.lastStep != s1))

@@ -103,6 +103,7 @@ void KestilEngine::process(juce::AudioBuffer<float>& buffer, const juce::MidiBuf
     for (auto* bus : {&dryBus, &echoBus, &spaceBus})
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::clear(bus->getWritePointer(ch), n);
+    busesWritten = false;
 
     // 7. Chunks of at most 32 samples; MIDI takes effect at the start of its chunk.
     auto event = midi.cbegin();
@@ -156,6 +157,7 @@ void KestilEngine::process(juce::AudioBuffer<float>& buffer, const juce::MidiBuf
         block.spaceSend = &spaceBus;
         block.outLeft = buffer.getWritePointer(0);
         block.outRight = buffer.getWritePointer(1);
+        block.busesSilent = !busesWritten;
         result = master.process(block);
     }
     else if (numChannels == 1)

@@ -93,6 +93,11 @@ public:
     void renderLines(int start, int count) noexcept;
     MasterFeed lineFeed;
     std::array<float, chunkLength> bowlInput{};
+    bool bowlInputUsed = false;
+    // Whether anything was added into the buses: by the lines in this chunk, by anything in this
+    // block. Buses nothing was added into hold the zeros they were cleared to and need no look.
+    bool linesWritten = false;
+    bool busesWritten = false; // a line added into bowlInput since it was last cleared
 
     /** Latency of the output stage, in samples. */
     int getLatencySamples() const noexcept { return master.getLatencySamples(); }
@@ -152,6 +157,9 @@ public:
     MasterChain master;
     Bowl bowl;
     Bowl::Ratios bowlFieldRatios{};
+    // What the bowl's ratios were last worked out from (set, place): they hold for most chunks.
+    int bowlFieldSet = -1, bowlTunedSet = -1, bowlTunedPlace = 0;
+    double bowlTunedRatio = 1.0;
     Sub sub;
     Air air;
 

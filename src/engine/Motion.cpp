@@ -49,7 +49,14 @@ float Mover::shape(int wave, double p) const noexcept
 void Mover::advance(int wave, double cyclesPerSecond, int count, double sampleRate,
                     juce::Random& rng) noexcept
 {
-    phase += cyclesPerSecond * (double)count / sampleRate;
+    if (cyclesPerSecond != stepRateHz || count != stepCount || sampleRate != stepRate)
+    {
+        stepRateHz = cyclesPerSecond;
+        stepCount = count;
+        stepRate = sampleRate;
+        step = cyclesPerSecond * (double)count / sampleRate;
+    }
+    phase += step;
     if (phase >= 1.0)
     {
         phase -= std::floor(phase);

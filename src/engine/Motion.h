@@ -17,6 +17,9 @@ struct Mover
     float randomValue = 0.0f;
     float driftFrom = 0.0f;
     float driftTo = 0.0f;
+    // The last step worked out and what it was worked out from: most chunks repeat it exactly.
+    double stepRate = -1.0, stepRateHz = 0.0, step = 0.0;
+    int stepCount = -1;
 
     /** Moves the phase on by `count` samples at `cyclesPerSecond`; at every cycle start it draws the
         next RANDOM step and DRIFT end point from `rng`. Then recomputes output for `wave`. */

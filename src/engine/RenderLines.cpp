@@ -1,4 +1,5 @@
 #include "engine/KestilEngine.h"
+#include "engine/DenormalsOff.h"
 #include "engine/PeakLevel.h"
 #include "engine/RatioSets.h"
 #include "engine/sources/LineSources.h"
@@ -34,10 +35,12 @@ void addSends(float* __restrict dryL, float* __restrict dryR, float* __restrict 
 void KestilEngine::renderLines(int start, int count) noexcept
 {
     // Decaying filters, crackles and grain tails would otherwise crawl through denormals.
-    const juce::ScopedNoDenormals noDenormals;
+    const DenormalsOff noDenormals;
     count = std::clamp(count, 0, (int)chunkLength);
     const bool bowlOn = isOn(values[pid::bowlOn]);
-    std::fill(bowlInput.begin(), bowlInput.end(), 0.0f);
+    if (bowlInputUsed) // else it holds the zeros it was left with
+        std::fill(bowlInput.begin(), bowlInput.end(), 0.0f);
+    bowlInputUsed = false;
     lineFeed = MasterFeed{};
     lineFeed.bowlInput = bowlInput.data();
 
@@ -45,6 +48,7 @@ void KestilEngine::renderLines(int start, int count) noexcept
     float* const echo[2] = {echoBus.getWritePointer(0) + start, echoBus.getWritePointer(1) + start};
     float* const space[2] = {spaceBus.getWritePointer(0) + start, spaceBus.getWritePointer(1) + start};
     const float fadePerSample = (float)(1.0 / (0.02 * sampleRate));
+    linesWritten = false;
 
     for (int l = 0; l < kNumLines; ++l)
     {
@@ -63,6 +67,7 @@ void KestilEngine::renderLines(int start, int count) noexcept
             continue;
         }
 
+        linesWritten = true;
         const LineChunk chunk = prepareLineChunk(l, count);
         const int src = asIndex(param(slot::source));
         const float levelParam = param(slot::level);
@@ -213,6 +218,7 @@ void KestilEngine::renderLines(int start, int count) noexcept
         const float activity = envelopeNow * line.fade;
         if (bowlOn && (bowlSend > 0.0f || !line.bowlSend.isSettled()))
         {
+            bowlInputUsed = true;
             for (int i = 0; i < count; ++i)
                 bowlInput[(size_t)i] += 0.5f * (left[i] + right[i]) * bowlGain[i];
             if (levelParam > 0.0f)

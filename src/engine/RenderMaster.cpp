@@ -20,17 +20,29 @@ void KestilEngine::renderSubAirBowl(int start, int count, const MasterFeed& feed
     const int set = (int)std::lrint(values[pid::ratioSet]);
     Bowl::ChunkInput bowlIn;
     bowlIn.rootHz = rootHz;
-    bowlIn.tunedRatio = getRatio(set, (int)std::lrint(values[pid::bowlRatio]));
+    const int place = (int)std::lrint(values[pid::bowlRatio]);
+    if (set != bowlTunedSet || place != bowlTunedPlace)
+    {
+        bowlTunedSet = set;
+        bowlTunedPlace = place;
+        bowlTunedRatio = getRatio(set, place);
+    }
+    bowlIn.tunedRatio = bowlTunedRatio;
     if ((int)std::lrint(values[pid::bowlBody]) == bowlbody::field)
     {
-        const double first = getRatio(set, 1);
-        for (int i = 0; i < Bowl::maxPartials; ++i)
-            bowlFieldRatios[(size_t)i] = first > 0.0 ? getRatio(set, i + 1) / first : 1.0;
+        if (set != bowlFieldSet)
+        {
+            bowlFieldSet = set;
+            const double first = getRatio(set, 1);
+            for (int i = 0; i < Bowl::maxPartials; ++i)
+                bowlFieldRatios[(size_t)i] = first > 0.0 ? getRatio(set, i + 1) / first : 1.0;
+        }
         bowlIn.fieldRatios = &bowlFieldRatios;
     }
     bowlIn.sing = feed.bowlInput;
     bowlIn.bowDrive = feed.bowDrive;
     bowl.process(values, bowlIn, rng, dryL, dryR, spaceL, spaceR, count);
+    bool written = linesWritten || !bowl.restedLastChunk();
 
     // The sub, under the lowest sounding line or the root.
     Sub::ChunkInput subIn;
@@ -39,9 +51,11 @@ void KestilEngine::renderSubAirBowl(int start, int count, const MasterFeed& feed
     subIn.lineHz = feed.lowestHz;
     subIn.lineEnvelope = feed.lowestEnvelope;
     sub.process(values, subIn, dryL, dryR, count);
+    written = written || !sub.restedLastChunk();
 
     // The air last, so that it follows everything already in the dry bus.
-    air.process(values, motion.tarnish(), rng, dryL, dryR, spaceL, spaceR, count);
+    air.process(values, motion.tarnish(), rng, dryL, dryR, spaceL, spaceR, count, !written);
+    busesWritten = busesWritten || written || !air.restedLastChunk();
 }
 
 } // namespace orvo::kestil

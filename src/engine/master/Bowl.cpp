@@ -39,6 +39,7 @@ const Bowl::Ratios& Bowl::partials(int body) noexcept
 void Bowl::prepare(double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    fadeStepLength = -1;
     level.prepare(sampleRate, 0.003);
     reset();
 }
@@ -102,7 +103,12 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
     const bool on = isOn(values[pid::bowlOn]);
 
     // 1. On/off fade; an off bowl that has faded out keeps its state frozen.
-    fade += ((on ? 1.0f : 0.0f) - fade) * std::min(1.0f, (float)(n / (0.02 * sr)));
+    if (n != fadeStepLength) // a division, and chunks are nearly always the same length
+    {
+        fadeStepLength = n;
+        fadeStep = std::min(1.0f, (float)(n / (0.02 * sr)));
+    }
+    fade += ((on ? 1.0f : 0.0f) - fade) * fadeStep;
     const float gainStart = gain;
     gain = 0.5f * fade;
     level.setTarget(values[pid::bowlLevel]);

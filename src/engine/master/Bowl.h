@@ -81,6 +81,9 @@ public:
 
     std::atomic<bool> ringing{false};
 
+    /** After a chunk: true when the bowl rested (off and faded out) and added nothing. */
+    bool restedLastChunk() const noexcept { return !levelPrimed; }
+
 private:
     void processChunk(const ValueSet& values, const ChunkInput& input, juce::Random& rng, float* dryLeft,
                       float* dryRight, float* spaceLeft, float* spaceRight, int offset, int n) noexcept;
@@ -89,6 +92,8 @@ private:
     std::array<BowlPartial, maxPartials> partial{};
     std::array<float, maxPartials> partialHz{};
     float fade = 0.0f;
+    int fadeStepLength = -1; // the chunk length fadeStep was worked out for (-1: none yet)
+    float fadeStep = 0.0f;
     float gain = 0.0f;  // fade x 0.5 at the end of the previous chunk, ramped across the next
     SmoothedGain level; // BOWL LEVEL; jumps only while the bowl is silent
     bool levelPrimed = false;

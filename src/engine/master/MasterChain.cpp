@@ -121,10 +121,12 @@ MasterResult MasterChain::process(const MasterBlock& block) noexcept
     // processed whole, from stages that hold nothing audible, so the sound starts in that block
     // without a step. Stages that can feed themselves (STILL, feedback at 1 or above) never rest.
     // An or of comparisons vectorises where a running maximum would not; NaN counts as sound.
+    // Buses nothing was added into hold zeros and need no look.
     int loud = 0;
-    for (const float* bus : {dry[0], dry[1], echoIn[0], echoIn[1], spaceIn[0], spaceIn[1]})
-        for (int i = 0; i < n; ++i)
-            loud |= !(std::abs(bus[i]) <= quietLevel) ? 1 : 0;
+    if (!block.busesSilent)
+        for (const float* bus : {dry[0], dry[1], echoIn[0], echoIn[1], spaceIn[0], spaceIn[1]})
+            for (int i = 0; i < n; ++i)
+                loud |= !(std::abs(bus[i]) <= quietLevel) ? 1 : 0;
     const float echoTarget = isOn(v[pid::echoOn]) ? v[pid::echoMix] : 0.0f;
     const float spaceTarget =
         isOn(v[pid::spaceOn])

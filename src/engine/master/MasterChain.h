@@ -37,6 +37,7 @@ struct MasterBlock
     juce::AudioBuffer<float>* spaceSend = nullptr;
     float* outLeft = nullptr;
     float* outRight = nullptr;
+    bool busesSilent = false; // nothing was added into the buses since they were cleared
 };
 
 /** What the chain reports after a block. */

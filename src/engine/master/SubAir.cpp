@@ -1,6 +1,7 @@
 #include "engine/master/SubAir.h"
 
 #include "engine/OnePole.h"
+#include "engine/PeakLevel.h"
 #include "engine/SineCycles.h"
 #include "engine/Draw.h"
 
@@ -117,27 +118,21 @@ void Air::reset() noexcept
 }
 
 void Air::process(const ValueSet& values, float tarnish, juce::Random& rng, float* dryLeft, float* dryRight,
-                  float* spaceLeft, float* spaceRight, int numSamples) noexcept
+                  float* spaceLeft, float* spaceRight, int numSamples, bool dryIsSilent) noexcept
 {
     for (int offset = 0; offset < numSamples; offset += chunkLength)
         processChunk(values, tarnish, rng, dryLeft + offset, dryRight + offset, spaceLeft + offset,
-                     spaceRight + offset, std::min(chunkLength, numSamples - offset));
+                     spaceRight + offset, std::min(chunkLength, numSamples - offset), dryIsSilent);
 }
 
 void Air::processChunk(const ValueSet& values, float tarnish, juce::Random& rng, float* dryLeft,
-                       float* dryRight, float* spaceLeft, float* spaceRight, int n) noexcept
+                       float* dryRight, float* spaceLeft, float* spaceRight, int n, bool dryIsSilent) noexcept
 {
     const double sr = sampleRate;
 
     // 1. The follower runs even while AIR is off, so switching it on mid-sound lands at the right level.
-    // Four running maxima side by side: one would wait on the one before at every sample.
-    float lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int i = 0; i < n; ++i)
-    {
-        float& lane = lanes[i & 3];
-        lane = std::max(lane, std::max(std::abs(dryLeft[i]), std::abs(dryRight[i])));
-    }
-    float loudest = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    // A dry bus nothing was added into holds zeros: nothing to look at.
+    float loudest = dryIsSilent ? 0.0f : peakLevel(dryLeft, dryRight, n);
     if (!std::isfinite(loudest))
         loudest = 0.0f;
     if (n != followerLength)

@@ -34,6 +34,8 @@ public:
 
     double getFrequency() const noexcept { return frequency; }
     float getFade() const noexcept { return fade; }
+    /** After a chunk: true when the sub rested (off and faded out) and added nothing. */
+    bool restedLastChunk() const noexcept { return !levelPrimed; }
 
     std::atomic<float> peakView{0.0f};
     std::atomic<float> frequencyView{55.0f};
@@ -60,16 +62,18 @@ public:
     /** Follows the dry bus as it stands (lines, bowl and sub already in), then adds the noise
         into the dry bus and half of it into the space bus. tarnish is the effective TARNISH. */
     void process(const ValueSet& values, float tarnish, juce::Random& rng, float* dryLeft, float* dryRight,
-                 float* spaceLeft, float* spaceRight, int numSamples) noexcept;
+                 float* spaceLeft, float* spaceRight, int numSamples, bool dryIsSilent = false) noexcept;
 
     float getFollower() const noexcept { return follower; }
     float getFade() const noexcept { return fade; }
+    /** After a chunk: true when the air rested (off and faded out) and added nothing. */
+    bool restedLastChunk() const noexcept { return !levelPrimed; }
 
     std::atomic<float> peakView{0.0f};
 
 private:
     void processChunk(const ValueSet& values, float tarnish, juce::Random& rng, float* dryLeft,
-                      float* dryRight, float* spaceLeft, float* spaceRight, int n) noexcept;
+                      float* dryRight, float* spaceLeft, float* spaceRight, int n, bool dryIsSilent) noexcept;
 
     double sampleRate = 44100.0;
     float fade = 0.0f;
