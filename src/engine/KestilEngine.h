@@ -91,13 +91,17 @@ public:
     /** Lines A .. F for one chunk into the three buses (RenderLines.cpp); leaves the bowl input,
         the bow drive and the lowest sounding line in lineFeed. */
     void renderLines(int start, int count) noexcept;
+    /** renderLines built for AVX2 and for any x86-64 (engine/WideLoops.h). */
+    void renderLinesAvx2(int start, int count) noexcept;
+    void renderLinesPlain(int start, int count) noexcept;
+    void renderLinesBody(int start, int count) noexcept;
     MasterFeed lineFeed;
     std::array<float, chunkLength> bowlInput{};
-    bool bowlInputUsed = false;
+    bool bowlInputUsed = false; // a line added into bowlInput since it was last cleared
     // Whether anything was added into the buses: by the lines in this chunk, by anything in this
     // block. Buses nothing was added into hold the zeros they were cleared to and need no look.
     bool linesWritten = false;
-    bool busesWritten = false; // a line added into bowlInput since it was last cleared
+    bool busesWritten = false;
 
     /** Latency of the output stage, in samples. */
     int getLatencySamples() const noexcept { return master.getLatencySamples(); }

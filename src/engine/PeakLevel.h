@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/WideLoops.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,7 +13,7 @@ namespace orvo::kestil
     vectors of running maxima: a single running maximum is a chain from sample to sample, and the
     compiler does not turn std::max over floats into vector code by itself. Each lane compares as
     std::max does, so the result is the one a plain loop gives. */
-inline float peakLevel(const float* left, const float* right, int count) noexcept
+KESTIL_LOOP_BODY float peakLevel(const float* left, const float* right, int count) noexcept
 {
     typedef float Floats4 __attribute__((vector_size(16)));
     typedef unsigned int Bits4 __attribute__((vector_size(16)));

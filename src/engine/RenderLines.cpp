@@ -1,6 +1,7 @@
 #include "engine/KestilEngine.h"
 #include "engine/DenormalsOff.h"
 #include "engine/PeakLevel.h"
+#include "engine/WideLoops.h"
 #include "engine/RatioSets.h"
 #include "engine/sources/LineSources.h"
 
@@ -15,10 +16,11 @@ namespace
 /** Adds a line's chunk to the dry bus and its sends. The buses are separate buffers and the chunk
     lives on the stack, which the compiler cannot know: told so (as parameters, where it listens),
     it runs four samples at a time. */
-void addSends(float* __restrict dryL, float* __restrict dryR, float* __restrict echoL,
-              float* __restrict echoR, float* __restrict spaceL, float* __restrict spaceR,
-              const float* __restrict left, const float* __restrict right, const float* __restrict echoGain,
-              const float* __restrict spaceGain, int count) noexcept
+KESTIL_LOOP_BODY void addSends(float* __restrict dryL, float* __restrict dryR, float* __restrict echoL,
+                               float* __restrict echoR, float* __restrict spaceL, float* __restrict spaceR,
+                               const float* __restrict left, const float* __restrict right,
+                               const float* __restrict echoGain, const float* __restrict spaceGain,
+                               int count) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
@@ -33,6 +35,24 @@ void addSends(float* __restrict dryL, float* __restrict dryR, float* __restrict 
 } // namespace
 
 void KestilEngine::renderLines(int start, int count) noexcept
+{
+    if (loopWidth() == LoopWidth::avx2)
+        renderLinesAvx2(start, count);
+    else
+        renderLinesPlain(start, count);
+}
+
+KESTIL_AVX2 void KestilEngine::renderLinesAvx2(int start, int count) noexcept
+{
+    renderLinesBody(start, count);
+}
+
+void KestilEngine::renderLinesPlain(int start, int count) noexcept
+{
+    renderLinesBody(start, count);
+}
+
+KESTIL_LOOP_BODY void KestilEngine::renderLinesBody(int start, int count) noexcept
 {
     // Decaying filters, crackles and grain tails would otherwise crawl through denormals.
     const DenormalsOff noDenormals;
