@@ -65,9 +65,15 @@ void KestilEngine::runFiring(int count, double beatsPerSample) noexcept
         // Looked up only when a strike needs it: most chunks of a line that is off need nothing.
         const auto stepBeatsNow = [&] { return getSyncBeats(std::clamp(asIndex(param(slot::rate)), 0, 15)); };
 
-        // Scheduled FOLLOW strikes land at the start of the chunk in which they run out.
+        // Scheduled FOLLOW strikes land at the start of the chunk in which they run out. (Most
+        // chunks have none: one look at all eight first.)
+        int anyPending = 0;
+        for (const auto pending : line.pendingFollow)
+            anyPending |= pending > 0 ? 1 : 0;
         for (auto& pending : line.pendingFollow)
         {
+            if (anyPending == 0)
+                break;
             if (pending <= 0)
                 continue;
             pending -= count;

@@ -41,6 +41,7 @@ void KestilEngine::resetLines()
 void KestilEngine::prepare(double newSampleRate, int newMaxBlock)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    fadePerSample = (float)(1.0 / (0.02 * sampleRate));
     maxBlock = std::max(chunkLength, newMaxBlock);
     resetLines();
     dryBus.setSize(2, maxBlock, false, true, false);
@@ -116,8 +117,6 @@ void KestilEngine::process(juce::AudioBuffer<float>& buffer, const juce::MidiBuf
             handleMidi((*event).getMessage());
 
         motion.update(values, {velocity, modWheel, pressure, keyPosition}, tempo, sampleRate, count, rng);
-        move1View.store(motion.move1(), std::memory_order_relaxed);
-        move2View.store(motion.move2(), std::memory_order_relaxed);
 
         keyRatio = keyRatioTarget;
         glideRoot(count);
@@ -130,6 +129,10 @@ void KestilEngine::process(juce::AudioBuffer<float>& buffer, const juce::MidiBuf
         renderChunk(start, count, beatsPerSample);
         start = end;
     }
+
+    // The movers as the last chunk left them: the window reads them once a frame.
+    move1View.store(motion.move1(), std::memory_order_relaxed);
+    move2View.store(motion.move2(), std::memory_order_relaxed);
 
     // 8. Events past the end of the block still count.
     for (; event != eventsEnd; ++event)

@@ -98,6 +98,7 @@ public:
     MasterFeed lineFeed;
     std::array<float, chunkLength> bowlInput{};
     bool bowlInputUsed = false; // a line added into bowlInput since it was last cleared
+    float fadePerSample = 0.0f; // a line's on/off fade step: 20 ms from silent to full
     // Whether anything was added into the buses: by the lines in this chunk, by anything in this
     // block. Buses nothing was added into hold the zeros they were cleared to and need no look.
     bool linesWritten = false;

@@ -23,9 +23,9 @@ int moverRow(int m, int offset) noexcept
 }
 } // namespace
 
-float Mover::shape(int wave, double p) const noexcept
+float Mover::shape(int waveform, double p) const noexcept
 {
-    switch (wave)
+    switch (waveform)
     {
     case movewave::sine:
         return (float)sinCycles(p);
@@ -46,9 +46,10 @@ float Mover::shape(int wave, double p) const noexcept
     }
 }
 
-void Mover::advance(int wave, double cyclesPerSecond, int count, double sampleRate,
+void Mover::advance(int newWave, double cyclesPerSecond, int count, double sampleRate,
                     juce::Random& rng) noexcept
 {
+    wave = newWave;
     if (cyclesPerSecond != stepRateHz || count != stepCount || sampleRate != stepRate)
     {
         stepRateHz = cyclesPerSecond;
@@ -66,7 +67,6 @@ void Mover::advance(int wave, double cyclesPerSecond, int count, double sampleRa
         driftFrom = driftTo;
         driftTo = juce::jlimit(-1.0f, 1.0f, driftTo + 0.9f * (2.0f * u2 - 1.0f));
     }
-    output = shape(wave, phase);
 }
 
 Motion::Motion() noexcept
@@ -150,14 +150,24 @@ void Motion::update(const ValueSet& values, const MotionGestures& gestures, doub
     for (int m = 0; m < 2; ++m)
     {
         const int wave = juce::jlimit(0, 5, asIndex(values[(size_t)moverRow(m, 0)]));
-        double cyclesPerSecond =
-            values[(size_t)moverRow(m, 2)] >= 0.5f
-                ? beatsPerMinute / 60.0 / getSyncBeats(asIndex(values[(size_t)moverRow(m, 3)]))
-                : (double)values[(size_t)moverRow(m, 1)];
-        // A negative or broken rate would park the phase below 0 for good; hold the mover instead.
-        if (!(cyclesPerSecond > 0.0))
-            cyclesPerSecond = 0.0;
-        movers[(size_t)m].advance(wave, cyclesPerSecond, std::max(count, 0), rate, rng);
+        auto& memo = rateMemo[(size_t)m];
+        const bool synced = values[(size_t)moverRow(m, 2)] >= 0.5f;
+        const int division = asIndex(values[(size_t)moverRow(m, 3)]);
+        const float rateHz = values[(size_t)moverRow(m, 1)];
+        if (synced != memo.synced || division != memo.division || !(rateHz == memo.rateHz) ||
+            beatsPerMinute != memo.tempo)
+        {
+            memo.synced = synced;
+            memo.division = division;
+            memo.rateHz = rateHz;
+            memo.tempo = beatsPerMinute;
+            double cyclesPerSecond = synced ? beatsPerMinute / 60.0 / getSyncBeats(division) : (double)rateHz;
+            // A negative or broken rate would park the phase below 0 for good; hold the mover instead.
+            if (!(cyclesPerSecond > 0.0))
+                cyclesPerSecond = 0.0;
+            memo.cyclesPerSecond = cyclesPerSecond;
+        }
+        movers[(size_t)m].advance(wave, memo.cyclesPerSecond, std::max(count, 0), rate, rng);
     }
 
     for (int k = 0; k < 6; ++k)
@@ -173,10 +183,10 @@ void Motion::update(const ValueSet& values, const MotionGestures& gestures, doub
         switch (source)
         {
         case matsource::move1:
-            sourceValue = movers[0].output;
+            sourceValue = movers[0].output();
             break;
         case matsource::move2:
-            sourceValue = movers[1].output;
+            sourceValue = movers[1].output();
             break;
         case matsource::velocity:
             sourceValue = gestures.velocity;

@@ -13,7 +13,7 @@ namespace orvo::kestil
 struct Mover
 {
     double phase = 0.0;
-    float output = 0.0f;
+    int wave = 0; // the wave of the last advance
     float randomValue = 0.0f;
     float driftFrom = 0.0f;
     float driftTo = 0.0f;
@@ -22,11 +22,15 @@ struct Mover
     int stepCount = -1;
 
     /** Moves the phase on by `count` samples at `cyclesPerSecond`; at every cycle start it draws the
-        next RANDOM step and DRIFT end point from `rng`. Then recomputes output for `wave`. */
-    void advance(int wave, double cyclesPerSecond, int count, double sampleRate, juce::Random& rng) noexcept;
+        next RANDOM step and DRIFT end point from `rng`. */
+    void advance(int newWave, double cyclesPerSecond, int count, double sampleRate,
+                 juce::Random& rng) noexcept;
+
+    /** The mover's value now, -1 .. +1: worked out when asked for, since most chunks nobody does. */
+    float output() const noexcept { return shape(wave, phase); }
 
     /** The wave's value at phase p (0 <= p < 1) for this cycle's random draws, -1 .. +1. */
-    float shape(int wave, double p) const noexcept;
+    float shape(int waveform, double p) const noexcept;
 };
 
 /** The player's gestures the matrix can route, as the engine keeps them. */
@@ -86,8 +90,8 @@ public:
     float linePitchFactor(int line) const noexcept { return isLine(line) ? pitchFactor[(size_t)line] : 1.0f; }
 
     /** The movers' outputs of the last chunk, -1 .. +1. */
-    float move1() const noexcept { return movers[0].output; }
-    float move2() const noexcept { return movers[1].output; }
+    float move1() const noexcept { return movers[0].output(); }
+    float move2() const noexcept { return movers[1].output(); }
     const Mover& mover(int index) const noexcept { return movers[index == 1 ? 1 : 0]; }
 
 private:
@@ -96,6 +100,17 @@ private:
     void applySlot(int target, float v) noexcept;
 
     std::array<Mover, 2> movers;
+    /** What a mover's rate was last worked out from, and the rate: it divides twice when synced,
+        and mostly gives what it gave the chunk before. */
+    struct RateMemo
+    {
+        bool synced = false;
+        int division = -1;
+        float rateHz = -1.0f;
+        double tempo = -1.0;
+        double cyclesPerSecond = 0.0;
+    };
+    std::array<RateMemo, 2> rateMemo{};
 
     float spreadValue = 0.0f;
     float beatValue = 1.0f;

@@ -67,7 +67,6 @@ KESTIL_LOOP_BODY void KestilEngine::renderLinesBody(int start, int count) noexce
     float* const dry[2] = {dryBus.getWritePointer(0) + start, dryBus.getWritePointer(1) + start};
     float* const echo[2] = {echoBus.getWritePointer(0) + start, echoBus.getWritePointer(1) + start};
     float* const space[2] = {spaceBus.getWritePointer(0) + start, spaceBus.getWritePointer(1) + start};
-    const float fadePerSample = (float)(1.0 / (0.02 * sampleRate));
     linesWritten = false;
 
     for (int l = 0; l < kNumLines; ++l)
