@@ -62,6 +62,7 @@ KESTIL_LOOP_BODY void diffuse(float* __restrict buffer, float* __restrict e, int
         e[k] = y;
     }
 }
+
 /** One line over a run: where it is read and what it keeps of what it reads. */
 struct LineRun
 {
