@@ -1,13 +1,13 @@
 #include "engine/master/SpaceReverb.h"
 
 #include "engine/OnePole.h"
-
 #include "engine/SoftCurve.h"
 #include "engine/WideLoops.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace orvo
 {
@@ -48,6 +48,65 @@ Lfos seedLfos(double phase) noexcept
 {
     const double angle = twoPi * phase;
     return {std::sin(angle), std::cos(angle), std::sin(1.53 * angle + 1.1), std::cos(1.53 * angle + 1.1)};
+}
+
+/** The LFOs' turns by one sample and by four. */
+struct LfoTurns
+{
+    double cos1, sin1, cos2, sin2;
+    double cos1x4, sin1x4, cos2x4, sin2x4;
+
+    explicit LfoTurns(double angle) noexcept
+        : cos1(std::cos(angle)), sin1(std::sin(angle)), cos2(std::cos(1.53 * angle)),
+          sin2(std::sin(1.53 * angle)), cos1x4(std::cos(4.0 * angle)), sin1x4(std::sin(4.0 * angle)),
+          cos2x4(std::cos(4.0 * 1.53 * angle)), sin2x4(std::sin(4.0 * 1.53 * angle))
+    {
+    }
+
+    /** The phasors one sample on. */
+    Lfos turn(const Lfos& l) const noexcept
+    {
+        return {l.sin1 * cos1 + l.cos1 * sin1, l.cos1 * cos1 - l.sin1 * sin1, l.sin2 * cos2 + l.cos2 * sin2,
+                l.cos2 * cos2 - l.sin2 * sin2};
+    }
+};
+
+/** Both LFOs' sines over a run, as four phasors a sample apart that each turn four samples at a
+    time: four short chains instead of one long one. `at` moves to the sample after the run. */
+KESTIL_LOOP_BODY void runLfos(Lfos& at, const LfoTurns& t, int n, float* m1, float* m2) noexcept
+{
+    typedef double Doubles4 __attribute__((vector_size(32)));
+    typedef float Floats4 __attribute__((vector_size(16)));
+    Doubles4 s1, c1, s2, c2;
+    Lfos lane = at;
+    for (int j = 0; j < 4; ++j)
+    {
+        s1[j] = lane.sin1;
+        c1[j] = lane.cos1;
+        s2[j] = lane.sin2;
+        c2[j] = lane.cos2;
+        lane = t.turn(lane);
+    }
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const Floats4 f1 = __builtin_convertvector(s1, Floats4), f2 = __builtin_convertvector(s2, Floats4);
+        std::memcpy(m1 + k, &f1, sizeof(f1));
+        std::memcpy(m2 + k, &f2, sizeof(f2));
+        const Doubles4 n1 = s1 * t.cos1x4 + c1 * t.sin1x4;
+        c1 = c1 * t.cos1x4 - s1 * t.sin1x4;
+        s1 = n1;
+        const Doubles4 n2 = s2 * t.cos2x4 + c2 * t.sin2x4;
+        c2 = c2 * t.cos2x4 - s2 * t.sin2x4;
+        s2 = n2;
+    }
+    const int r = n - k;
+    for (int j = 0; j < r; ++j)
+    {
+        m1[k + j] = (float)s1[j];
+        m2[k + j] = (float)s2[j];
+    }
+    at = {s1[r], c1[r], s2[r], c2[r]};
 }
 
 /** One allpass diffuser over a stretch of samples that does not cross its buffer's end. The
@@ -96,44 +155,57 @@ KESTIL_LOOP_BODY void readLine(const LineRun& line, int n, const float* scale, c
     if (line.held && line.wobble1 == 0.0f && line.wobble2 == 0.0f && !line.still && heldLength >= 2.0f &&
         heldLength <= line.maxLength)
     {
+        // One place worked out in double for the run's first read; the others follow it a sample
+        // apart, at the same fraction.
+        double pos = (double)line.at - (double)heldLength;
+        if (pos < 0.0)
+            pos += (double)line.size;
+        int i0 = (int)pos;
+        const float heldFrac = (float)(pos - (double)i0);
+        if (i0 >= line.size)
+            i0 -= line.size;
         for (int k = 0; k < n; ++k)
-        {
-            const int writeAt = k >= wrapAt ? line.at + k - line.size : line.at + k;
-            float pos = (float)writeAt - heldLength;
-            pos = pos < 0.0f ? pos + sizeF : pos;
-            int i0 = (int)pos;
-            frac[k] = pos - (float)i0;
-            at0[k] = i0 >= line.size ? i0 - line.size : i0;
             factor[k] = line.heldGain;
-        }
-    }
-    else
-    {
-        for (int k = 0; k < n; ++k)
+        if (i0 + n < line.size)
         {
-            settled[k] = line.settledLength * scale[k];
-            // One of the two wobbles is zero for every line (adding 0 leaves the length exact).
-            const float l = settled[k] + line.wobble1 * m1[k] + line.wobble2 * m2[k];
-            length[k] = l < 2.0f ? 2.0f : (line.maxLength < l ? line.maxLength : l);
-        }
-        // A held tail is read at whole samples: reading between samples would low-pass it on every
-        // pass, and the "frozen" room would slowly lose its highs and its level.
-        if (line.still)
+            const float* const from = data + i0;
             for (int k = 0; k < n; ++k)
-                length[k] = std::round(length[k]);
-
+                reads[k] = from[k] + (from[k + 1] - from[k]) * heldFrac;
+            return;
+        }
         for (int k = 0; k < n; ++k)
         {
-            // The delay never reaches the line's length, so one wrap is enough.
-            const int writeAt = k >= wrapAt ? line.at + k - line.size : line.at + k;
-            float pos = (float)writeAt - length[k];
-            pos = pos < 0.0f ? pos + sizeF : pos;
-            int i0 = (int)pos;
-            frac[k] = pos - (float)i0;
-            at0[k] = i0 >= line.size ? i0 - line.size : i0;
-            factor[k] = (line.held ? line.heldGain : gain[k]) *
-                        expSmall(line.lossPerSample * (length[k] - settled[k]));
+            const int a = i0 + k >= line.size ? i0 + k - line.size : i0 + k;
+            const int b = a + 1 >= line.size ? 0 : a + 1;
+            reads[k] = data[a] + (data[b] - data[a]) * heldFrac;
         }
+        return;
+    }
+
+    for (int k = 0; k < n; ++k)
+    {
+        settled[k] = line.settledLength * scale[k];
+        // One of the two wobbles is zero for every line (adding 0 leaves the length exact).
+        const float l = settled[k] + line.wobble1 * m1[k] + line.wobble2 * m2[k];
+        length[k] = l < 2.0f ? 2.0f : (line.maxLength < l ? line.maxLength : l);
+    }
+    // A held tail is read at whole samples: reading between samples would low-pass it on every
+    // pass, and the "frozen" room would slowly lose its highs and its level.
+    if (line.still)
+        for (int k = 0; k < n; ++k)
+            length[k] = std::round(length[k]);
+
+    for (int k = 0; k < n; ++k)
+    {
+        // The delay never reaches the line's length, so one wrap is enough.
+        const int writeAt = k >= wrapAt ? line.at + k - line.size : line.at + k;
+        float pos = (float)writeAt - length[k];
+        pos = pos < 0.0f ? pos + sizeF : pos;
+        int i0 = (int)pos;
+        frac[k] = pos - (float)i0;
+        at0[k] = i0 >= line.size ? i0 - line.size : i0;
+        factor[k] =
+            (line.held ? line.heldGain : gain[k]) * expSmall(line.lossPerSample * (length[k] - settled[k]));
     }
 
     int apart = 0; // stays 0 when every read sits one place after the one before
@@ -352,15 +424,9 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
 
     // The two LFOs turn as rotating phasors, set afresh from the phase at the start of every block
     // and whenever the phase wraps (the second one jumps there, as it always has).
-    const double lfoTurn = twoPi * lfoStep;
-    const double turnCos1 = std::cos(lfoTurn);
-    const double turnSin1 = std::sin(lfoTurn);
-    const double turnCos2 = std::cos(1.53 * lfoTurn);
-    const double turnSin2 = std::sin(1.53 * lfoTurn);
-    // In locals, not captured: a lambda holding them by reference kept them in memory, and each
-    // sample's turn went through a store and a load.
+    const LfoTurns lfoTurns(twoPi * lfoStep);
     double phase = lfoPhase;
-    auto [sin1, cos1, sin2, cos2] = seedLfos(phase);
+    Lfos lfos = seedLfos(phase);
 
     std::array<float, 8> lineMsScaled{};
     std::array<float, 8> wobble1{}; // depth of the first LFO on each line's length, in samples
@@ -431,7 +497,12 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
         const float lowScale = std::min(scaleOf(size), scaleOf(sizeTarget));
         const float shortestLength = std::max(2.0f, shortestSettled * lowScale - widestWobble);
         n = std::clamp((int)shortestLength - 3, 1, n);
-        if (shimmering)
+        // A grain's delay shrinks by a sample with every sample while the run's reach grows by one:
+        // with twice the run and more to spare before either grain ends, the run is clear as it is.
+        const auto spare = [grainWidth](double q) { return (1.0 - (q - std::floor(q))) * grainWidth; };
+        const bool shimmerClear =
+            spare(shimmerPhase) > 2.0 * n + 2.0 && spare(shimmerPhase + 0.5) > 2.0 * n + 2.0;
+        if (shimmering && !shimmerClear)
         {
             double q0 = shimmerPhase;
             for (int k = 1; k < n; ++k)
@@ -459,19 +530,43 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
         const bool sizeHeld = size + (sizeTarget - size) * sizeGlide == size;
         const float heldScale = scaleOf(size);
 
+        // The size, held or gliding sample by sample, with each line's settled loss following it.
+        if (sizeHeld)
+        {
+            std::fill(scaleRun, scaleRun + n, heldScale);
+            if (heldScale != lossScale && !still)
+            {
+                lossScale = heldScale;
+                for (size_t m = 0; m < 8; ++m)
+                    lossGain[m] = std::exp(lossPerSample * (lineMsScaled[m] * lossScale));
+            }
+        }
+        else
+            for (int k = 0; k < n; ++k)
+            {
+                size += (sizeTarget - size) * sizeGlide;
+                scaleRun[k] = scaleOf(size);
+                if (scaleRun[k] != lossScale && !still)
+                {
+                    lossScale = scaleRun[k];
+                    for (size_t m = 0; m < 8; ++m)
+                        lossGain[m] = std::exp(lossPerSample * (lineMsScaled[m] * lossScale));
+                }
+                for (int m = 0; m < 8; ++m)
+                    gains[m][k] = lossGain[m];
+            }
+
+        // The input in mono; one bad sample must not poison the room for good.
         for (int k = 0; k < n; ++k)
         {
-            const int i = runStart + k;
-            if (!sizeHeld)
-                size += (sizeTarget - size) * sizeGlide;
-            scaleRun[k] = sizeHeld ? heldScale : scaleOf(size);
+            const float x = still ? 0.0f : 0.5f * (sendLeft[runStart + k] + sendRight[runStart + k]);
+            inRun[k] = std::abs(x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+        }
 
-            float x = still ? 0.0f : 0.5f * (sendLeft[i] + sendRight[i]);
-            if (!std::isfinite(x)) // one bad sample must not poison the room for good
-                x = 0.0f;
-
-            if (springing)
+        if (springing)
+            for (int k = 0; k < n; ++k)
             {
+                float x = inRun[k];
                 for (size_t a = 0; a < 12; ++a)
                 {
                     const float y = -0.62f * x + springIn[a] + 0.62f * springOut[a];
@@ -479,9 +574,11 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
                     springOut[a] = y;
                     x = y;
                 }
+                inRun[k] = x;
             }
 
-            if (shimmering)
+        if (shimmering)
+            for (int k = 0; k < n; ++k)
             {
                 // What the room gave out a sample ago is written in after the run (see above).
                 float z = 0.0f;
@@ -500,50 +597,48 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
                     shimmerPhase -= 1.0;
                 shimmerLowCut += (z - shimmerLowCut) * shimmerCutFactor;
                 z = (z - shimmerLowCut) * 0.55f;
-                x += kestil::softCurve(z);
+                inRun[k] += kestil::softCurve(z);
             }
 
-            // Pre-delay: with 0 samples the sample just written is read straight back.
-            preDelay[(size_t)preDelayIndex] = x;
+        // Pre-delay: the run is written, then read back; with 0 samples each sample just written is
+        // read straight back. The buffer is more than a run longer than the longest pre-delay, so
+        // no read meets a write of the same run.
+        {
+            const int first = std::min(n, preLength - preDelayIndex);
+            std::memcpy(preDelay.data() + preDelayIndex, inRun, sizeof(float) * (size_t)first);
+            std::memcpy(preDelay.data(), inRun + first, sizeof(float) * (size_t)(n - first));
             int readIndex = preDelayIndex - preSamples;
             if (readIndex < 0)
                 readIndex += preLength;
-            inRun[k] = preDelay[(size_t)readIndex];
-            if (++preDelayIndex >= preLength)
-                preDelayIndex = 0;
-
-            m1Run[k] = (float)sin1;
-            m2Run[k] = (float)sin2;
-            phase += lfoStep;
-            if (phase >= 1.0)
-            {
-                phase -= 1.0;
-                const Lfos seeded = seedLfos(phase);
-                sin1 = seeded.sin1;
-                cos1 = seeded.cos1;
-                sin2 = seeded.sin2;
-                cos2 = seeded.cos2;
-            }
-            else
-            {
-                const double s1 = sin1 * turnCos1 + cos1 * turnSin1;
-                cos1 = cos1 * turnCos1 - sin1 * turnSin1;
-                sin1 = s1;
-                const double s2 = sin2 * turnCos2 + cos2 * turnSin2;
-                cos2 = cos2 * turnCos2 - sin2 * turnSin2;
-                sin2 = s2;
-            }
-
-            if (scaleRun[k] != lossScale && !still)
-            {
-                lossScale = scaleRun[k];
-                for (size_t m = 0; m < 8; ++m)
-                    lossGain[m] = std::exp(lossPerSample * (lineMsScaled[m] * lossScale));
-            }
-            if (!sizeHeld)
-                for (int m = 0; m < 8; ++m)
-                    gains[m][k] = lossGain[m];
+            const int firstRead = std::min(n, preLength - readIndex);
+            std::memcpy(inRun, preDelay.data() + readIndex, sizeof(float) * (size_t)firstRead);
+            std::memcpy(inRun + firstRead, preDelay.data(), sizeof(float) * (size_t)(n - firstRead));
+            preDelayIndex += n;
+            if (preDelayIndex >= preLength)
+                preDelayIndex -= preLength;
         }
+
+        // The LFOs: four phasors a sample apart over a run that does not reach the phase's wrap,
+        // sample by sample over one that does (the second LFO jumps there).
+        if (phase + (double)(n + 1) * lfoStep < 1.0)
+        {
+            runLfos(lfos, lfoTurns, n, m1Run, m2Run);
+            phase += (double)n * lfoStep;
+        }
+        else
+            for (int k = 0; k < n; ++k)
+            {
+                m1Run[k] = (float)lfos.sin1;
+                m2Run[k] = (float)lfos.sin2;
+                phase += lfoStep;
+                if (phase >= 1.0)
+                {
+                    phase -= 1.0;
+                    lfos = seedLfos(phase);
+                }
+                else
+                    lfos = lfoTurns.turn(lfos);
+            }
 
         for (int d = 0; d < 4; ++d)
             for (int k = 0; k < n;)
