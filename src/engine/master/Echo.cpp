@@ -1,6 +1,7 @@
 #include "engine/master/Echo.h"
 
 #include "engine/OnePole.h"
+#include "engine/OnePoleScan.h"
 #include "engine/SineCycles.h"
 
 #include "engine/SoftCurve.h"
@@ -199,7 +200,8 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
     // the run's first write. A held delay without wobble (the usual case) reads a whole run of
     // neighbouring samples at one fraction, which runs side by side.
     constexpr int maxRun = 32;
-    float reads[2][maxRun];
+    float reads[2][maxRun], lows[2][maxRun], lowCuts[2][maxRun], feeds[2][maxRun];
+    const OnePoleScan toneFilter(a), cutFilter(b);
     for (int runStart = 0; runStart < numSamples;)
     {
         int n = std::min(maxRun, numSamples - runStart);
@@ -209,11 +211,10 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
             const double distance = std::clamp(delay, 1.0, len - 8.0);
             n = std::clamp((int)distance - 3, 1, n);
             readHeld(tapAt((double)writeIndex - distance), n, reads[0], reads[1]);
-            for (int k = 0; k < n; ++k)
-            {
-                wowPhase = fraction(wowPhase + wowStep);
-                flutterPhase = fraction(flutterPhase + flutterStep);
-            }
+            // Unheard while there is no wobble; they turn on so that a wobble set later starts
+            // where it would have been.
+            wowPhase = fraction(wowPhase + wowStep * n);
+            flutterPhase = fraction(flutterPhase + flutterStep * n);
         }
         else
         {
@@ -271,41 +272,44 @@ void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, fl
             }
         }
 
+        // Only what is fed back is filtered, so every repeat is darker than the last. Each filter
+        // goes over the whole run, both channels side by side.
+        toneFilter.runRows<2>(tone, reads[0], lows[0], maxRun, n);
+        if (shape.dark)
+            toneFilter.runRows<2>(dark, lows[0], lows[0], maxRun, n);
+        cutFilter.runRows<2>(cut, lows[0], lowCuts[0], maxRun, n);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < n; ++k)
+            {
+                const float h = lows[ch][k] - lowCuts[ch][k];
+                const float f = fb * h;
+                feeds[ch][k] = clean ? std::clamp(f, -2.0f, 2.0f) : softCurve(f * drive) / drive;
+                if (shape.dark)
+                    reads[ch][k] = h; // what is heard
+            }
+
         for (int k = 0; k < n; ++k)
         {
             const int i = runStart + k;
-            // Only what is fed back is filtered, so every repeat is darker than the last.
-            float feed[2], wet[2];
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                const float r = reads[ch][k];
-                float u = tone[ch] += (r - tone[ch]) * a;
-                if (shape.dark)
-                    u = dark[ch] += (u - dark[ch]) * a;
-                cut[ch] += (u - cut[ch]) * b;
-                const float h = u - cut[ch];
-                float f = fb * h;
-                f = clean ? std::clamp(f, -2.0f, 2.0f) : softCurve(f * drive) / drive;
-                feed[ch] = f;
-                wet[ch] = shape.dark ? h : r;
-            }
-
             if (s.pingPong)
             {
-                left[writeIndex] = 0.5f * (sendLeft[i] + sendRight[i]) + feed[1];
-                right[writeIndex] = feed[0];
+                left[writeIndex] = 0.5f * (sendLeft[i] + sendRight[i]) + feeds[1][k];
+                right[writeIndex] = feeds[0][k];
             }
             else
             {
-                left[writeIndex] = sendLeft[i] + feed[0];
-                right[writeIndex] = sendRight[i] + feed[1];
+                left[writeIndex] = sendLeft[i] + feeds[0][k];
+                right[writeIndex] = sendRight[i] + feeds[1][k];
             }
             if (++writeIndex >= lineLength)
                 writeIndex = 0;
-
+        }
+        for (int k = 0; k < n; ++k)
+        {
+            const int i = runStart + k;
             const float m = mixPerSample != nullptr ? mixPerSample[i] : mix;
-            outLeft[i] += wet[0] * m;
-            outRight[i] += wet[1] * m;
+            outLeft[i] += reads[0][k] * m;
+            outRight[i] += reads[1][k] * m;
         }
         runStart += n;
     }
