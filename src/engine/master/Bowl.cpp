@@ -16,6 +16,68 @@ constexpr int chunkLength = 32;
 constexpr float runaway = 1.0e5f;
 typedef float Floats4 __attribute__((vector_size(16)));
 
+/** Four partials side by side: their gains, resonator coefficients, pans and states. */
+struct PartialPack
+{
+    Floats4 strikeGain{}, bowGain{}, singGain{}, coef{}, coef2{}, r2{}, panL{}, panR{};
+    Floats4 y1{}, y2{}, d1{}, d2{};
+    int first = 0; // the pack's first partial
+};
+
+/** A chunk's excitations, one value per sample each. */
+struct Excitation
+{
+    const float* strike;
+    const float* bow;
+    const float* sing;
+    int n;
+    float mixPartner;
+};
+
+/** Rings P packs through the chunk, all of them at each sample: each resonator waits on its own
+    last output, and side by side the packs fill that wait with each other's work. Each sample's
+    lanes are summed into the output one by one in partial order, so the sums round as one
+    partial at a time would. */
+template <int P> void ringPacks(PartialPack* packs, const Excitation& e, float* outL, float* outR) noexcept
+{
+    const Floats4 low = Floats4{} - runaway;
+    const Floats4 high = Floats4{} + runaway;
+    const Floats4 mix = Floats4{} + e.mixPartner;
+    PartialPack p[P];
+    for (int q = 0; q < P; ++q)
+        p[q] = packs[q];
+    for (int s = 0; s < e.n; ++s)
+    {
+        float sumL = outL[s], sumR = outR[s];
+        for (int q = 0; q < P; ++q)
+        {
+            const Floats4 u =
+                p[q].strikeGain * e.strike[s] + p[q].bowGain * e.bow[s] + p[q].singGain * e.sing[s];
+            // Coefficients that jump every few samples (a host automating the bowl on tiny blocks)
+            // can pump energy into a two-pole resonator; a runaway is held finite here and
+            // silenced after the chunk, instead of growing into inf and NaN.
+            Floats4 y = u + p[q].coef * p[q].y1 - p[q].r2 * p[q].y2;
+            y = y < low ? low : y;
+            y = high < y ? high : y;
+            Floats4 d = u + p[q].coef2 * p[q].d1 - p[q].r2 * p[q].d2;
+            d = d < low ? low : d;
+            d = high < d ? high : d;
+            p[q].y2 = p[q].y1;
+            p[q].y1 = y;
+            p[q].d2 = p[q].d1;
+            p[q].d1 = d;
+            const Floats4 out = y + mix * (d - y);
+            const Floats4 l = out * p[q].panL, r = out * p[q].panR;
+            sumL = ((sumL + l[0]) + l[1] + l[2]) + l[3];
+            sumR = ((sumR + r[0]) + r[1] + r[2]) + r[3];
+        }
+        outL[s] = sumL;
+        outR[s] = sumR;
+    }
+    for (int q = 0; q < P; ++q)
+        packs[q] = p[q];
+}
+
 constexpr std::array<Bowl::Ratios, 9> tables{{
     {0.5, 1.0, 1.183, 1.506, 2.0, 2.514, 2.662, 3.011, 4.166, 5.433, 6.796, 8.215, 9.65, 11.1, 12.6, 14.2},
     {1.0, 2.71, 5.15, 8.18, 11.9, 16.2, 21.1, 26.6, 32.6, 39.2, 46.4, 54.1, 62.4, 71.2, 80.6, 90.5},
@@ -234,15 +296,14 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
 
     const float mixPartner = 0.5f * std::clamp(doublet, 0.0f, 1.0f);
     // The partials four at a time, each lane the same arithmetic as one partial alone. A silent
-    // lane (a partial not sounding) runs on zeros and keeps its own state untouched, and the lanes
-    // are summed into the output one by one in partial order, so the sums round as before.
-    const Floats4 low = {-runaway, -runaway, -runaway, -runaway};
-    const Floats4 high = {runaway, runaway, runaway, runaway};
-    const Floats4 mix = {mixPartner, mixPartner, mixPartner, mixPartner};
+    // lane (a partial not sounding) runs on zeros and keeps its own state untouched.
+    std::array<PartialPack, maxPartials / 4> packs;
+    int packCount = 0;
     for (int first = 0; first < maxPartials; first += 4)
     {
-        Floats4 strikeGain{}, bowGain{}, singGain{}, coef{}, coef2{}, r2{}, panL{}, panR{};
-        Floats4 y1{}, y2{}, d1{}, d2{};
+        PartialPack& pack = packs[(size_t)packCount];
+        pack = PartialPack{};
+        pack.first = first;
         bool any = false;
         for (int k = 0; k < 4; ++k)
         {
@@ -250,54 +311,53 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
             if (!p.active)
                 continue;
             any = true;
-            strikeGain[k] = p.strikeGain;
-            bowGain[k] = p.bowGain;
-            singGain[k] = p.singGain;
-            coef[k] = p.coef;
-            coef2[k] = p.coef2;
-            r2[k] = p.r2;
-            panL[k] = p.panLeft;
-            panR[k] = p.panRight;
-            y1[k] = p.y1;
-            y2[k] = p.y2;
-            d1[k] = p.d1;
-            d2[k] = p.d2;
+            pack.strikeGain[k] = p.strikeGain;
+            pack.bowGain[k] = p.bowGain;
+            pack.singGain[k] = p.singGain;
+            pack.coef[k] = p.coef;
+            pack.coef2[k] = p.coef2;
+            pack.r2[k] = p.r2;
+            pack.panL[k] = p.panLeft;
+            pack.panR[k] = p.panRight;
+            pack.y1[k] = p.y1;
+            pack.y2[k] = p.y2;
+            pack.d1[k] = p.d1;
+            pack.d2[k] = p.d2;
         }
-        if (!any)
-            continue;
-        for (int s = 0; s < n; ++s)
-        {
-            const Floats4 u = strikeGain * strikeIn[s] + bowGain * bowIn[s] + singGain * singIn[s];
-            // Coefficients that jump every few samples (a host automating the bowl on tiny blocks)
-            // can pump energy into a two-pole resonator; a runaway is held finite here and
-            // silenced after the chunk, instead of growing into inf and NaN.
-            Floats4 y = u + coef * y1 - r2 * y2;
-            y = y < low ? low : y;
-            y = high < y ? high : y;
-            Floats4 d = u + coef2 * d1 - r2 * d2;
-            d = d < low ? low : d;
-            d = high < d ? high : d;
-            y2 = y1;
-            y1 = y;
-            d2 = d1;
-            d1 = d;
-            const Floats4 out = y + mix * (d - y);
-            const Floats4 l = out * panL, r = out * panR;
-            outL[s] = ((outL[s] + l[0]) + l[1] + l[2]) + l[3];
-            outR[s] = ((outR[s] + r[0]) + r[1] + r[2]) + r[3];
-        }
+        if (any)
+            ++packCount;
+    }
+    const Excitation excitation{strikeIn, bowIn, singIn, n, mixPartner};
+    switch (packCount)
+    {
+    case 1:
+        ringPacks<1>(packs.data(), excitation, outL, outR);
+        break;
+    case 2:
+        ringPacks<2>(packs.data(), excitation, outL, outR);
+        break;
+    case 3:
+        ringPacks<3>(packs.data(), excitation, outL, outR);
+        break;
+    case 4:
+        ringPacks<4>(packs.data(), excitation, outL, outR);
+        break;
+    default:
+        break;
+    }
+    for (int q = 0; q < packCount; ++q)
         for (int k = 0; k < 4; ++k)
         {
-            auto& p = partial[(size_t)(first + k)];
+            const PartialPack& pack = packs[(size_t)q];
+            auto& p = partial[(size_t)(pack.first + k)];
             if (!p.active)
                 continue;
-            const bool ranAway = std::max(std::abs(y1[k]), std::abs(d1[k])) >= runaway;
-            p.y1 = ranAway ? 0.0f : y1[k];
-            p.y2 = ranAway ? 0.0f : y2[k];
-            p.d1 = ranAway ? 0.0f : d1[k];
-            p.d2 = ranAway ? 0.0f : d2[k];
+            const bool ranAway = std::max(std::abs(pack.y1[k]), std::abs(pack.d1[k])) >= runaway;
+            p.y1 = ranAway ? 0.0f : pack.y1[k];
+            p.y2 = ranAway ? 0.0f : pack.y2[k];
+            p.d1 = ranAway ? 0.0f : pack.d1[k];
+            p.d2 = ranAway ? 0.0f : pack.d2[k];
         }
-    }
 
     // The level and the fade move across the chunk instead of stepping at its start.
     const float space = values[pid::bowlSpace];
