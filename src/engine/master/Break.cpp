@@ -4,6 +4,7 @@
 #include "engine/SineCycles.h"
 
 #include "engine/SoftCurve.h"
+#include "engine/WideLoops.h"
 #include "params/KestilParams.h"
 
 #include <algorithm>
@@ -76,6 +77,26 @@ bool Break::holdsOnlyBelow(float level) const noexcept
 }
 
 void Break::process(const Buses& buses, const Settings& s) noexcept
+{
+    if (loopWidth() == LoopWidth::avx2)
+        processAvx2(buses, s);
+    else
+        processPlain(buses, s);
+}
+
+// Built for AVX2 the floors and roundings of the fold and the bit reduction are single
+// instructions; without SSE4.1 they are calls. Both give the same samples.
+KESTIL_AVX2 void Break::processAvx2(const Buses& buses, const Settings& s) noexcept
+{
+    processBody(buses, s);
+}
+
+void Break::processPlain(const Buses& buses, const Settings& s) noexcept
+{
+    processBody(buses, s);
+}
+
+KESTIL_LOOP_BODY void Break::processBody(const Buses& buses, const Settings& s) noexcept
 {
     const int n = std::min(buses.numSamples, maxBlock);
     if (n <= 0 || channels[0].delayLine.empty())

@@ -54,6 +54,9 @@ public:
     bool holdsOnlyBelow(float level) const noexcept;
 
 private:
+    void processAvx2(const Buses& buses, const Settings& settings) noexcept;
+    void processPlain(const Buses& buses, const Settings& settings) noexcept;
+    void processBody(const Buses& buses, const Settings& settings) noexcept;
     struct Channel
     {
         std::vector<float> delayLine;
