@@ -57,4 +57,29 @@ KESTIL_LOOP_BODY double sinCycles(double phase) noexcept
     return sinHalfCycles(phase - std::floor(phase + 0.5));
 }
 
+/** sinCycles of four phases side by side: lane by lane the very arithmetic of sinCycles, so each
+    value is the one sinCycles gives. */
+KESTIL_LOOP_BODY void sinCycles4(const double (&phase)[4], double (&out)[4]) noexcept
+{
+    typedef double Doubles4 __attribute__((vector_size(32)));
+    Doubles4 x;
+    for (int k = 0; k < 4; ++k)
+        x[k] = phase[k] - std::floor(phase[k] + 0.5);
+    const Doubles4 quarter = Doubles4{} + 0.25;
+    x = x > quarter ? 0.5 - x : (x < -quarter ? -0.5 - x : x);
+    const Doubles4 t = kTwoPi * x;
+    const Doubles4 t2 = t * t;
+    constexpr double c3 = -1.0 / 6.0;
+    constexpr double c5 = 1.0 / 120.0;
+    constexpr double c7 = -1.0 / 5040.0;
+    constexpr double c9 = 1.0 / 362880.0;
+    constexpr double c11 = -1.0 / 39916800.0;
+    constexpr double c13 = 1.0 / 6227020800.0;
+    constexpr double c15 = -1.0 / 1307674368000.0;
+    const Doubles4 p = c13 + t2 * c15;
+    const Doubles4 y = t + t * t2 * (c3 + t2 * (c5 + t2 * (c7 + t2 * (c9 + t2 * (c11 + t2 * p)))));
+    for (int k = 0; k < 4; ++k)
+        out[k] = y[k];
+}
+
 } // namespace orvo::kestil

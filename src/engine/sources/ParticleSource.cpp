@@ -30,13 +30,15 @@ typedef float Floats4 __attribute__((vector_size(16)));
 
 /** Fixes a new grain's turns: its tone and window by one sample (from the inline sine; a cosine
     is the sine a quarter cycle on, in cycles) and by four (the one-sample turn squared twice). */
-void setTurns(Grain& g) noexcept
+KESTIL_LOOP_BODY void setTurns(Grain& g) noexcept
 {
     g.windowCycles = 1.0 / g.length;
-    g.toneCos = sinCycles(g.increment + 0.25);
-    g.toneSin = sinCycles(g.increment);
-    g.winCos = sinCycles(g.windowCycles + 0.25);
-    g.winSin = sinCycles(g.windowCycles);
+    double turns[4];
+    sinCycles4({g.increment + 0.25, g.increment, g.windowCycles + 0.25, g.windowCycles}, turns);
+    g.toneCos = turns[0];
+    g.toneSin = turns[1];
+    g.winCos = turns[2];
+    g.winSin = turns[3];
     g.toneCos4 = g.toneCos * g.toneCos - g.toneSin * g.toneSin;
     g.toneSin4 = 2.0 * g.toneSin * g.toneCos;
     g.toneSin4 = 2.0 * g.toneSin4 * g.toneCos4;
@@ -63,10 +65,12 @@ KESTIL_LOOP_BODY void renderGrain(Grain& g, int from, int to, float* left, float
     // multiply-adds instead of one long one, which the processor runs side by side.
     constexpr int lanes = 4;
     double s[lanes], c[lanes], ws[lanes], wc[lanes];
-    s[0] = sinCycles(g.phase);
-    c[0] = sinCycles(g.phase + 0.25);
-    ws[0] = sinCycles(windowAt);
-    wc[0] = sinCycles(windowAt + 0.25);
+    double seeds[4];
+    sinCycles4({g.phase, g.phase + 0.25, windowAt, windowAt + 0.25}, seeds);
+    s[0] = seeds[0];
+    c[0] = seeds[1];
+    ws[0] = seeds[2];
+    wc[0] = seeds[3];
     for (int k = 1; k < lanes; ++k)
     {
         s[k] = s[k - 1] * toneCos + c[k - 1] * toneSin;
