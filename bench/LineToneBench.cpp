@@ -75,6 +75,45 @@ void filterSteadyCutoff(benchmark::State& state)
 }
 BENCHMARK(filterSteadyCutoff);
 
+// Six lines' filter pairs (every type, the last twice) over a chunk: one line after another, or
+// two lines side by side.
+void filterSixLines(benchmark::State& state)
+{
+    const bool sideBySide = state.range(0) != 0;
+    std::array<orvo::Filter, 12> filters;
+    std::array<std::array<float, chunk>, 12> data{};
+    const auto input = makeInput();
+    std::array<orvo::Filter::PairJob, 6> jobs{};
+    for (int line = 0; line < 6; ++line)
+    {
+        for (int side = 0; side < 2; ++side)
+        {
+            auto& f = filters[(size_t)(2 * line + side)];
+            f.setType(std::min(line, (int)orvo::Filter::hp24));
+            f.setResonanceAndDrive(0.6f, line == 0 ? 0.5f : 0.0f);
+            f.setCutoff(300.0f + 500.0f * (float)line, benchRate);
+        }
+        jobs[(size_t)line] = {&filters[(size_t)(2 * line)], &filters[(size_t)(2 * line + 1)],
+                              data[(size_t)(2 * line)].data(), data[(size_t)(2 * line + 1)].data()};
+    }
+    for (auto _ : state)
+    {
+        for (int c = 0; c < chunksPerIteration; ++c)
+        {
+            for (auto& d : data)
+                d = input;
+            if (sideBySide)
+                orvo::Filter::processPairs(jobs.data(), 6, chunk);
+            else
+                for (const auto& job : jobs)
+                    orvo::Filter::processPair(*job.left, *job.right, job.leftData, job.rightData, chunk);
+            benchmark::DoNotOptimize(data.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * chunksPerIteration * chunk);
+}
+BENCHMARK(filterSixLines)->ArgName("sideBySide")->Arg(0)->Arg(1);
+
 // The envelope through all its stages: update per chunk, step per sample.
 void envelope(benchmark::State& state)
 {

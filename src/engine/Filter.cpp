@@ -306,6 +306,50 @@ void Filter::processPair(Filter& left, Filter& right, float* leftData, float* ri
     }
 }
 
+template <int kindA, int kindB> void Filter::runQuad(const PairJob& a, const PairJob& b, int count) noexcept
+{
+    Lane al(*a.left), ar(*a.right), bl(*b.left), br(*b.right);
+    float* const aL = a.leftData;
+    float* const aR = a.rightData;
+    float* const bL = b.leftData;
+    float* const bR = b.rightData;
+    for (int i = 0; i < count; ++i)
+    {
+        aL[i] = al.step<kindA>(aL[i]);
+        aR[i] = ar.step<kindA>(aR[i]);
+        bL[i] = bl.step<kindB>(bL[i]);
+        bR[i] = br.step<kindB>(bR[i]);
+    }
+    al.store(*a.left);
+    ar.store(*a.right);
+    bl.store(*b.left);
+    br.store(*b.right);
+}
+
+void Filter::processPairs(const PairJob* jobs, int numJobs, int count) noexcept
+{
+    static constexpr auto table = quadTable(std::make_integer_sequence<int, hp24 + 1>{});
+    const PairJob* waiting = nullptr; // a line whose two filters share a type, waiting for a partner
+    for (int j = 0; j < numJobs; ++j)
+    {
+        const PairJob& job = jobs[j];
+        if (job.left->type != job.right->type)
+        {
+            processPair(*job.left, *job.right, job.leftData, job.rightData, count);
+            continue;
+        }
+        if (waiting == nullptr)
+        {
+            waiting = &job;
+            continue;
+        }
+        table[(size_t)waiting->left->type][(size_t)job.left->type](*waiting, job, count);
+        waiting = nullptr;
+    }
+    if (waiting != nullptr)
+        processPair(*waiting->left, *waiting->right, waiting->leftData, waiting->rightData, count);
+}
+
 float Filter::lineCutoff(float cutoff, float track, double lineHz, float motionFactor, float envAmount,
                          float envLevel) noexcept
 {

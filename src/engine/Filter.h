@@ -2,6 +2,9 @@
 
 #include "engine/SoftCurve.h"
 
+#include <array>
+#include <utility>
+
 namespace orvo
 {
 
@@ -46,6 +49,20 @@ public:
     static void processPair(Filter& left, Filter& right, float* leftData, float* rightData,
                             int count) noexcept;
 
+    /** One line's two filters and its two channels, for processPairs. */
+    struct PairJob
+    {
+        Filter* left;
+        Filter* right;
+        float* leftData;
+        float* rightData;
+    };
+
+    /** processPair for several lines, two lines side by side: each filter waits on its own last
+        sample, and the other line's work fills that wait. Every line gets exactly the samples
+        processPair gives it. */
+    static void processPairs(const PairJob* jobs, int numJobs, int count) noexcept;
+
     /** Clears the state, keeps the coefficients. */
     void reset() noexcept;
 
@@ -68,6 +85,21 @@ private:
     struct Lane;
     template <int kind>
     static void runPair(Filter& left, Filter& right, float* leftData, float* rightData, int count) noexcept;
+    template <int kindA, int kindB>
+    static void runQuad(const PairJob& a, const PairJob& b, int count) noexcept;
+    using QuadRunner = void (*)(const PairJob&, const PairJob&, int) noexcept;
+    template <int kindA, int... kindsB>
+    static constexpr std::array<QuadRunner, sizeof...(kindsB)>
+    quadRow(std::integer_sequence<int, kindsB...>) noexcept
+    {
+        return {&Filter::runQuad<kindA, kindsB>...};
+    }
+    template <int... kindsA>
+    static constexpr std::array<std::array<QuadRunner, sizeof...(kindsA)>, sizeof...(kindsA)>
+    quadTable(std::integer_sequence<int, kindsA...>) noexcept
+    {
+        return {quadRow<kindsA>(std::integer_sequence<int, kindsA...>{})...};
+    }
     void computeCoefficients() noexcept;
     // One trapezoidal one-pole stage of the ladder, with its gain g.
     static float onePoleStep(float in, float& s, float g) noexcept

@@ -95,6 +95,24 @@ public:
     void renderLinesAvx2(int start, int count) noexcept;
     void renderLinesPlain(int start, int count) noexcept;
     void renderLinesBody(int start, int count) noexcept;
+    /** A line between its source and its filter: what the rest of its chunk needs. */
+    struct LineWork
+    {
+        int line = 0;
+        LineChunk chunk;
+        bool on = false;
+        float levelParam = 0.0f;
+        float bowlSend = 0.0f;
+        float left[chunkLength];
+        float right[chunkLength];
+        float gain[chunkLength];
+    };
+    /** A line's chunk up to its source's output, in w (RenderLines.cpp). */
+    void startLine(int line, int count, LineWork& w) noexcept;
+    /** The filters of the started lines, side by side, then each line's gains, peak and sends in
+        line order into the buses. */
+    void finishLines(LineWork* work, int started, int count, float* const* dry, float* const* echo,
+                     float* const* space) noexcept;
     MasterFeed lineFeed;
     std::array<float, chunkLength> bowlInput{};
     bool bowlInputUsed = false; // a line added into bowlInput since it was last cleared

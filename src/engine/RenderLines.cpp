@@ -57,7 +57,6 @@ KESTIL_LOOP_BODY void KestilEngine::renderLinesBody(int start, int count) noexce
     // Decaying filters, crackles and grain tails would otherwise crawl through denormals.
     const DenormalsOff noDenormals;
     count = std::clamp(count, 0, (int)chunkLength);
-    const bool bowlOn = isOn(values[pid::bowlOn]);
     if (bowlInputUsed) // else it holds the zeros it was left with
         std::fill(bowlInput.begin(), bowlInput.end(), 0.0f);
     bowlInputUsed = false;
@@ -69,6 +68,10 @@ KESTIL_LOOP_BODY void KestilEngine::renderLinesBody(int start, int count) noexce
     float* const space[2] = {spaceBus.getWritePointer(0) + start, spaceBus.getWritePointer(1) + start};
     linesWritten = false;
 
+    // Lines are started (up to their sources) in order, then finished together: their filters run
+    // side by side.
+    LineWork work[kNumLines];
+    int started = 0;
     for (int l = 0; l < kNumLines; ++l)
     {
         auto& line = lines[(size_t)l];
@@ -87,127 +90,174 @@ KESTIL_LOOP_BODY void KestilEngine::renderLinesBody(int start, int count) noexce
         }
 
         linesWritten = true;
-        const LineChunk chunk = prepareLineChunk(l, count);
-        const int src = asIndex(param(slot::source));
-        const float levelParam = param(slot::level);
-        const float level = levelParam * motion.lineLevelFactor(l);
-        const float pan = param(slot::pan);
-        const float echoSend = param(slot::echoSend);
-        const float spaceSend = param(slot::spaceSend);
-        const float bowlSend = values[(size_t)(pid::aBowlSend + l)];
-        line.level.setTarget(level);
-        line.panLeft.setTarget(pan <= 0.0f ? 1.0f : 1.0f - pan);
-        line.panRight.setTarget(pan >= 0.0f ? 1.0f : 1.0f + pan);
-        line.echoSend.setTarget(echoSend);
-        line.spaceSend.setTarget(spaceSend);
-        line.bowlSend.setTarget(bowlSend);
-        if (!line.gainsPrimed)
+        // RING hears the line above as it leaves the line: the started lines finish first.
+        if (started > 0 && asIndex(param(slot::source)) == sourcetype::ring)
         {
-            for (auto* g : {&line.level, &line.panLeft, &line.panRight, &line.echoSend, &line.spaceSend,
-                            &line.bowlSend})
-                g->reset(g->getTarget());
-            line.gainsPrimed = true;
+            finishLines(work, started, count, dry, echo, space);
+            started = 0;
         }
-        const float fadeStep = on ? fadePerSample : -fadePerSample;
-        const float scale = line.strikeVelocity * chunk.hearingGain;
-        float levelGain[chunkLength];
-        line.level.fill(levelGain, count);
-        const bool letsGoOnGate = line.lastPlay != playmode::drone;
+        startLine(l, count, work[started]);
+        ++started;
+    }
+    finishLines(work, started, count, dry, echo, space);
+}
 
-        // Running frequency, fade, gate and envelope first: none of them hears the source, so
-        // the source can then run its own tight loop over the chunk.
-        double frequency[chunkLength];
-        float envelope[chunkLength];
-        float gain[chunkLength];
-        float fadeRun[chunkLength];
-        // In locals: the line's floats would otherwise be reloaded after every store into the arrays.
-        double runningFrequency = line.frequency;
-        if (chunk.frequencyStep == 1.0) // a held pitch: every step would give the same value
-            std::fill(frequency, frequency + count, runningFrequency);
-        else
-            for (int i = 0; i < count; ++i)
-            {
-                runningFrequency *= chunk.frequencyStep;
-                frequency[i] = runningFrequency;
-            }
-        float fade = line.fade;
-        if (fade == (fadeStep > 0.0f ? 1.0f : 0.0f)) // faded all the way: it stays there
-            std::fill(fadeRun, fadeRun + count, fade);
-        else
-            for (int i = 0; i < count; ++i)
-                fadeRun[i] = fade = std::clamp(fade + fadeStep, 0.0f, 1.0f);
-        // A held or idle envelope gives the same level at every step, so one step stands for the
-        // chunk, unless the gate falls within it.
-        const bool gateFalls = line.gate > 0 && line.gate <= count;
-        if (!gateFalls && line.envelope.holds())
-        {
-            line.gate = std::max(0, line.gate - count);
-            std::fill(envelope, envelope + count, line.envelope.step());
-        }
-        else
-            for (int i = 0; i < count; ++i)
-            {
-                if (line.gate > 0 && --line.gate == 0 && letsGoOnGate)
-                {
-                    line.envelope.letGo();
-                    line.held = false;
-                }
-                envelope[i] = line.envelope.step();
-            }
+KESTIL_LOOP_BODY void KestilEngine::startLine(int l, int count, LineWork& w) noexcept
+{
+    auto& line = lines[(size_t)l];
+    auto& view = lineView[(size_t)l];
+    const auto param = [&](int s) { return values[(size_t)lineParam(l, s)]; };
+    const bool on = isOn(param(slot::on));
+    const LineChunk chunk = prepareLineChunk(l, count);
+    const int src = asIndex(param(slot::source));
+    const float levelParam = param(slot::level);
+    const float level = levelParam * motion.lineLevelFactor(l);
+    const float pan = param(slot::pan);
+    const float echoSend = param(slot::echoSend);
+    const float spaceSend = param(slot::spaceSend);
+    const float bowlSend = values[(size_t)(pid::aBowlSend + l)];
+    line.level.setTarget(level);
+    line.panLeft.setTarget(pan <= 0.0f ? 1.0f : 1.0f - pan);
+    line.panRight.setTarget(pan >= 0.0f ? 1.0f : 1.0f + pan);
+    line.echoSend.setTarget(echoSend);
+    line.spaceSend.setTarget(spaceSend);
+    line.bowlSend.setTarget(bowlSend);
+    if (!line.gainsPrimed)
+    {
+        for (auto* g :
+             {&line.level, &line.panLeft, &line.panRight, &line.echoSend, &line.spaceSend, &line.bowlSend})
+            g->reset(g->getTarget());
+        line.gainsPrimed = true;
+    }
+    const float fadeStep = on ? fadePerSample : -fadePerSample;
+    const float scale = line.strikeVelocity * chunk.hearingGain;
+    float levelGain[chunkLength];
+    line.level.fill(levelGain, count);
+    const bool letsGoOnGate = line.lastPlay != playmode::drone;
+
+    // Running frequency, fade, gate and envelope first: none of them hears the source, so
+    // the source can then run its own tight loop over the chunk.
+    double frequency[chunkLength];
+    float envelope[chunkLength];
+    float* const gain = w.gain;
+    float fadeRun[chunkLength];
+    // In locals: the line's floats would otherwise be reloaded after every store into the arrays.
+    double runningFrequency = line.frequency;
+    if (chunk.frequencyStep == 1.0) // a held pitch: every step would give the same value
+        std::fill(frequency, frequency + count, runningFrequency);
+    else
         for (int i = 0; i < count; ++i)
-            gain[i] = envelope[i] * scale * levelGain[i] * fadeRun[i];
-        line.frequency = runningFrequency;
-        line.fade = fade;
-        if (count > 0)
-            line.frequency = chunk.frequency; // land exactly, whatever the rounding of the steps
-
-        float left[chunkLength];
-        float right[chunkLength];
-        SourceBlock block;
-        block.count = count;
-        block.sampleRate = sampleRate;
-        block.chunkFrequency = chunk.frequency;
-        block.frequency = frequency;
-        block.envelope = envelope;
-        block.left = left;
-        block.right = right;
-        block.twin = chunk.twinActive;
-        block.split = isOn(param(slot::split));
-        block.twinOffset = chunk.twinOffsetHz;
-        block.c1 = std::clamp(param(slot::charA) + motion.lineCharacterOffset(l), 0.0f, 1.0f);
-        block.c2 = param(slot::charB);
-        block.c3 = param(slot::charC);
-        block.density = effectiveDensity();
-
-        SourceExtras extras;
-        extras.above = lines[(size_t)((l + kNumLines - 1) % kNumLines)].lastOutput;
-        extras.reg = &line.noiseRegister;
-        if (src == sourcetype::particle)
         {
-            auto& field = extras.particle;
-            field.ratioSet = asIndex(values[pid::ratioSet]);
-            field.place = std::max(1, asIndex(param(slot::ratio)));
-            field.spread = effectiveSpread();
-            field.locked = isOn(param(slot::lock));
-            field.unlockedScale =
-                rootHz *
-                std::exp2((double)asIndex(param(slot::octave)) + (double)param(slot::detune) / 1200.0) *
-                (double)motion.linePitchFactor(l);
-            field.placeRatio = getBentRatio(field.ratioSet, field.place, field.spread);
+            runningFrequency *= chunk.frequencyStep;
+            frequency[i] = runningFrequency;
         }
-
-        int born = 0;
+    float fade = line.fade;
+    if (fade == (fadeStep > 0.0f ? 1.0f : 0.0f)) // faded all the way: it stays there
+        std::fill(fadeRun, fadeRun + count, fade);
+    else
+        for (int i = 0; i < count; ++i)
+            fadeRun[i] = fade = std::clamp(fade + fadeStep, 0.0f, 1.0f);
+    // A held or idle envelope gives the same level at every step, so one step stands for the
+    // chunk, unless the gate falls within it.
+    const bool gateFalls = line.gate > 0 && line.gate <= count;
+    if (!gateFalls && line.envelope.holds())
+    {
+        line.gate = std::max(0, line.gate - count);
+        std::fill(envelope, envelope + count, line.envelope.step());
+    }
+    else
+        for (int i = 0; i < count; ++i)
         {
-            RandomStream random(rng);
-            born = renderSource(src, line.sources, block, extras, random);
+            if (line.gate > 0 && --line.gate == 0 && letsGoOnGate)
+            {
+                line.envelope.letGo();
+                line.held = false;
+            }
+            envelope[i] = line.envelope.step();
         }
-        if (born > 0)
-            view.grains.fetch_add((uint32_t)born, std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i)
+        gain[i] = envelope[i] * scale * levelGain[i] * fadeRun[i];
+    line.frequency = runningFrequency;
+    line.fade = fade;
+    if (count > 0)
+        line.frequency = chunk.frequency; // land exactly, whatever the rounding of the steps
 
-        if (chunk.filterOn)
+    float* const left = w.left;
+    float* const right = w.right;
+    SourceBlock block;
+    block.count = count;
+    block.sampleRate = sampleRate;
+    block.chunkFrequency = chunk.frequency;
+    block.frequency = frequency;
+    block.envelope = envelope;
+    block.left = left;
+    block.right = right;
+    block.twin = chunk.twinActive;
+    block.split = isOn(param(slot::split));
+    block.twinOffset = chunk.twinOffsetHz;
+    block.c1 = std::clamp(param(slot::charA) + motion.lineCharacterOffset(l), 0.0f, 1.0f);
+    block.c2 = param(slot::charB);
+    block.c3 = param(slot::charC);
+    block.density = effectiveDensity();
+
+    SourceExtras extras;
+    extras.above = lines[(size_t)((l + kNumLines - 1) % kNumLines)].lastOutput;
+    extras.reg = &line.noiseRegister;
+    if (src == sourcetype::particle)
+    {
+        auto& field = extras.particle;
+        field.ratioSet = asIndex(values[pid::ratioSet]);
+        field.place = std::max(1, asIndex(param(slot::ratio)));
+        field.spread = effectiveSpread();
+        field.locked = isOn(param(slot::lock));
+        field.unlockedScale =
+            rootHz * std::exp2((double)asIndex(param(slot::octave)) + (double)param(slot::detune) / 1200.0) *
+            (double)motion.linePitchFactor(l);
+        field.placeRatio = getBentRatio(field.ratioSet, field.place, field.spread);
+    }
+
+    int born = 0;
+    {
+        RandomStream random(rng);
+        born = renderSource(src, line.sources, block, extras, random);
+    }
+    if (born > 0)
+        view.grains.fetch_add((uint32_t)born, std::memory_order_relaxed);
+
+    w.line = l;
+    w.chunk = chunk;
+    w.on = on;
+    w.levelParam = levelParam;
+    w.bowlSend = bowlSend;
+}
+
+KESTIL_LOOP_BODY void KestilEngine::finishLines(LineWork* work, int started, int count, float* const* dry,
+                                                float* const* echo, float* const* space) noexcept
+{
+    Filter::PairJob jobs[kNumLines];
+    int filtered = 0;
+    for (int j = 0; j < started; ++j)
+        if (work[j].chunk.filterOn)
         {
-            Filter::processPair(line.filters[0], line.filters[1], left, right, count);
+            auto& line = lines[(size_t)work[j].line];
+            jobs[filtered++] = {&line.filters[0], &line.filters[1], work[j].left, work[j].right};
         }
+    Filter::processPairs(jobs, filtered, count);
+
+    const bool bowlOn = isOn(values[pid::bowlOn]);
+    for (int j = 0; j < started; ++j)
+    {
+        LineWork& w = work[j];
+        const int l = w.line;
+        auto& line = lines[(size_t)l];
+        auto& view = lineView[(size_t)l];
+        const LineChunk& chunk = w.chunk;
+        const bool on = w.on;
+        const float levelParam = w.levelParam;
+        const float bowlSend = w.bowlSend;
+        float* const left = w.left;
+        float* const right = w.right;
+        const float* const gain = w.gain;
 
         float gainL[chunkLength];
         float gainR[chunkLength];
