@@ -204,3 +204,40 @@ TEST(Filter, ExtremesStayFinite)
                         }
                     }
 }
+
+TEST(Filter, LinesSideBySideGiveWhatEachLineGivesAlone)
+{
+    // Every pairing of types, driven and resonant, three lines at once (so one is left over), and
+    // a line whose two channels differ in type: each line's samples and state match processPair's
+    // bit for bit, chunk after chunk.
+    for (int typeA = Filter::lp24; typeA <= Filter::hp24; ++typeA)
+        for (int typeB = Filter::lp24; typeB <= Filter::hp24; ++typeB)
+        {
+            const int types[3][2] = {{typeA, typeA}, {typeB, typeB}, {typeA, (typeA + 1) % 5}};
+            Filter alone[3][2], together[3][2];
+            for (int l = 0; l < 3; ++l)
+                for (int side = 0; side < 2; ++side)
+                {
+                    alone[l][side] = makeFilter(types[l][side], 400.0f + 900.0f * (float)l, 0.3f * (float)l,
+                                                l == 1 ? 0.6f : 0.0f);
+                    together[l][side] = alone[l][side];
+                }
+            std::vector<float> a(6 * 32), b(6 * 32);
+            for (int chunk = 0; chunk < 20; ++chunk)
+            {
+                for (size_t i = 0; i < a.size(); ++i)
+                    a[i] = b[i] =
+                        (float)std::sin(0.37 * (double)(i + 192 * chunk)) * (chunk % 3 == 0 ? 2.0f : 0.4f);
+                Filter::PairJob jobs[3];
+                for (int l = 0; l < 3; ++l)
+                {
+                    Filter::processPair(alone[l][0], alone[l][1], &a[(size_t)(64 * l)],
+                                        &a[(size_t)(64 * l + 32)], 29);
+                    jobs[l] = {&together[l][0], &together[l][1], &b[(size_t)(64 * l)],
+                               &b[(size_t)(64 * l + 32)]};
+                }
+                Filter::processPairs(jobs, 3, 29);
+                ASSERT_EQ(a, b) << "types " << typeA << ", " << typeB << ", chunk " << chunk;
+            }
+        }
+}

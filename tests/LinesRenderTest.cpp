@@ -337,3 +337,28 @@ TEST(LinesRender, RenderingAllocatesNothing)
         EXPECT_EQ(scope.count(), 0) << shift;
     }
 }
+
+TEST(LinesRender, RingHearsTheLineAboveWithinTheSameChunk)
+{
+    // Line B rings wholly from line A, the line above it; only B feeds the echo bus. B sounds alone
+    // first (silent: nothing above), then A comes in: B follows within A's very first chunk,
+    // hearing A as A leaves that chunk, not as A was the chunk before.
+    LineProbe p;
+    p.sound(B, sourcetype::ring);
+    p.set(B, slot::charB, 1.0f);
+    p.set(B, slot::charC, 1.0f);
+    p.set(B, slot::echoSend, 1.0f);
+    p.set(A, slot::echoSend, 0.0f);
+    const auto loudest = [](const std::vector<float>& x)
+    {
+        float top = 0.0f;
+        for (const float v : x)
+            top = std::max(top, std::abs(v));
+        return top;
+    };
+    p.run(640);
+    EXPECT_EQ(loudest(p.echo[0]), 0.0f);
+    p.sound(A, sourcetype::sine);
+    p.run(32);
+    EXPECT_GT(loudest(p.echo[0]), 0.0f);
+}
