@@ -98,15 +98,16 @@ public:
     /** A line between its source and its filter: what the rest of its chunk needs. */
     struct LineWork
     {
-        int line = 0;
+        int line;
         LineChunk chunk;
-        bool on = false;
-        float levelParam = 0.0f;
-        float bowlSend = 0.0f;
+        bool on;
+        float levelParam;
+        float bowlSend;
         float left[chunkLength];
         float right[chunkLength];
         float gain[chunkLength];
     };
+    std::array<LineWork, kNumLines> lineWork{};
     /** A line's chunk up to its source's output, in w (RenderLines.cpp). */
     void startLine(int line, int count, LineWork& w) noexcept;
     /** The filters of the started lines, side by side, then each line's gains, peak and sends in

@@ -70,7 +70,7 @@ KESTIL_LOOP_BODY void KestilEngine::renderLinesBody(int start, int count) noexce
 
     // Lines are started (up to their sources) in order, then finished together: their filters run
     // side by side.
-    LineWork work[kNumLines];
+    LineWork* const work = lineWork.data();
     int started = 0;
     for (int l = 0; l < kNumLines; ++l)
     {
@@ -234,6 +234,8 @@ KESTIL_LOOP_BODY void KestilEngine::startLine(int l, int count, LineWork& w) noe
 KESTIL_LOOP_BODY void KestilEngine::finishLines(LineWork* work, int started, int count, float* const* dry,
                                                 float* const* echo, float* const* space) noexcept
 {
+    if (started == 0)
+        return;
     Filter::PairJob jobs[kNumLines];
     int filtered = 0;
     for (int j = 0; j < started; ++j)
