@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace orvo::kestil
 {
@@ -34,10 +35,47 @@ struct Excitation
     float mixPartner;
 };
 
+/** Adds each sample's lanes into out one by one, pack by pack in partial order, as summing one
+    partial at a time would round. Four samples go at once: their lanes are turned so that one
+    vector holds one lane of four samples, and the adds run across samples instead of along a
+    single sample's chain. */
+template <int P> void sumLanes(const Floats4 (&lanes)[P][chunkLength], int n, float* out) noexcept
+{
+    typedef int Ints4 __attribute__((vector_size(16)));
+    int s = 0;
+    for (; s + 4 <= n; s += 4)
+    {
+        Floats4 sum;
+        std::memcpy(&sum, out + s, sizeof(sum));
+        for (int q = 0; q < P; ++q)
+        {
+            const Floats4 a = lanes[q][s], b = lanes[q][s + 1], c = lanes[q][s + 2], d = lanes[q][s + 3];
+            const Floats4 ab01 = __builtin_shuffle(a, b, Ints4{0, 4, 1, 5});
+            const Floats4 ab23 = __builtin_shuffle(a, b, Ints4{2, 6, 3, 7});
+            const Floats4 cd01 = __builtin_shuffle(c, d, Ints4{0, 4, 1, 5});
+            const Floats4 cd23 = __builtin_shuffle(c, d, Ints4{2, 6, 3, 7});
+            sum += __builtin_shuffle(ab01, cd01, Ints4{0, 1, 4, 5});
+            sum += __builtin_shuffle(ab01, cd01, Ints4{2, 3, 6, 7});
+            sum += __builtin_shuffle(ab23, cd23, Ints4{0, 1, 4, 5});
+            sum += __builtin_shuffle(ab23, cd23, Ints4{2, 3, 6, 7});
+        }
+        std::memcpy(out + s, &sum, sizeof(sum));
+    }
+    for (; s < n; ++s)
+    {
+        float sum = out[s];
+        for (int q = 0; q < P; ++q)
+        {
+            const Floats4 l = lanes[q][s];
+            sum = ((sum + l[0]) + l[1] + l[2]) + l[3];
+        }
+        out[s] = sum;
+    }
+}
+
 /** Rings P packs through the chunk, all of them at each sample: each resonator waits on its own
-    last output, and side by side the packs fill that wait with each other's work. Each sample's
-    lanes are summed into the output one by one in partial order, so the sums round as one
-    partial at a time would. */
+    last output, and side by side the packs fill that wait with each other's work. The lanes are
+    summed into the outputs after (sumLanes). */
 template <int P> void ringPacks(PartialPack* packs, const Excitation& e, float* outL, float* outR) noexcept
 {
     const Floats4 low = Floats4{} - runaway;
@@ -46,9 +84,9 @@ template <int P> void ringPacks(PartialPack* packs, const Excitation& e, float* 
     PartialPack p[P];
     for (int q = 0; q < P; ++q)
         p[q] = packs[q];
+    Floats4 lanesL[P][chunkLength], lanesR[P][chunkLength];
     for (int s = 0; s < e.n; ++s)
     {
-        float sumL = outL[s], sumR = outR[s];
         for (int q = 0; q < P; ++q)
         {
             const Floats4 u =
@@ -67,15 +105,14 @@ template <int P> void ringPacks(PartialPack* packs, const Excitation& e, float* 
             p[q].d2 = p[q].d1;
             p[q].d1 = d;
             const Floats4 out = y + mix * (d - y);
-            const Floats4 l = out * p[q].panL, r = out * p[q].panR;
-            sumL = ((sumL + l[0]) + l[1] + l[2]) + l[3];
-            sumR = ((sumR + r[0]) + r[1] + r[2]) + r[3];
+            lanesL[q][s] = out * p[q].panL;
+            lanesR[q][s] = out * p[q].panR;
         }
-        outL[s] = sumL;
-        outR[s] = sumR;
     }
     for (int q = 0; q < P; ++q)
         packs[q] = p[q];
+    sumLanes<P>(lanesL, e.n, outL);
+    sumLanes<P>(lanesR, e.n, outR);
 }
 
 constexpr std::array<Bowl::Ratios, 9> tables{{
