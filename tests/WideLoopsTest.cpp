@@ -106,6 +106,16 @@ TEST(WideLoops, GiveTheSameSamplesAsThePlainLoops)
              v[pid::spaceType] = (float)spacetype::spring;
              v[pid::spaceMix] = 1.0f;
          }},
+        {"broken: feedback, fold, bits, rate and stutter",
+         [](ValueSet& v)
+         {
+             v[pid::breakOn] = 1.0f;
+             v[pid::breakFeedback] = 0.7f;
+             v[pid::breakFold] = 0.5f;
+             v[pid::breakBits] = 8.0f;
+             v[pid::breakRate] = 8000.0f;
+             v[pid::breakStutter] = 0.5f;
+         }},
     };
     for (const auto& [name, shape] : sounds)
     {
