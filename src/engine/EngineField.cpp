@@ -98,7 +98,22 @@ bool sourceHasTwin(int src) noexcept
 
 void KestilEngine::glideRoot(int count) noexcept
 {
-    const double target = rootTarget(values, (double)keyRatio, (double)bend, motion.rootFactor());
+    // Two powers of two, worked out again only when an input moved (NaN never matches: always).
+    RootMemo& m = rootMemo;
+    const double motionFactor = motion.rootFactor();
+    if (!(m.root == values[pid::root] && m.fine == values[pid::fine] &&
+          m.bendRange == values[pid::bendRange] && m.keyRatio == keyRatio && m.bend == bend &&
+          m.motionFactor == motionFactor))
+    {
+        m.root = values[pid::root];
+        m.fine = values[pid::fine];
+        m.bendRange = values[pid::bendRange];
+        m.keyRatio = keyRatio;
+        m.bend = bend;
+        m.motionFactor = motionFactor;
+        m.target = rootTarget(values, (double)keyRatio, (double)bend, motionFactor);
+    }
+    const double target = m.target;
     rootHz = rootJump ? target : glideRootToward(rootHz, target, count, sampleRate, values[pid::glide]);
     rootJump = false;
 }

@@ -175,6 +175,13 @@ public:
     std::atomic<bool> wakeRequest{false};
     double rootHz = 110.0;
     bool rootJump = false;
+    /** What the root's target was last worked out from, and the target: most chunks reuse it. */
+    struct RootMemo
+    {
+        float root = -1.0f, fine = 0.0f, bendRange = 0.0f, keyRatio = 0.0f, bend = 0.0f;
+        double motionFactor = 0.0;
+        double target = 110.0;
+    } rootMemo;
     Motion motion; // movers, matrix and the effective surface values of the current chunk
 
     juce::AudioBuffer<float> dryBus, echoBus, spaceBus;

@@ -5,6 +5,7 @@
 #include "engine/SineCycles.h"
 
 #include "engine/SoftCurve.h"
+#include "engine/WideLoops.h"
 #include "params/KestilParams.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ bool Echo::holdsOnlyBelow(float level) const noexcept
     return true;
 }
 
-forcedinline Echo::Tap Echo::tapAt(double position) const noexcept
+KESTIL_LOOP_BODY Echo::Tap Echo::tapAt(double position) const noexcept
 {
     // Positions lie less than one line behind the write index, so one wrap brings them into the
     // line; the four indices then step across its end at most once each.
@@ -106,27 +107,27 @@ forcedinline Echo::Tap Echo::tapAt(double position) const noexcept
 namespace
 {
 /** Catmull-Rom through four neighbouring samples, at t (0 .. 1) between the middle two. */
-inline float catmullRom(float xm, float x0, float x1, float x2, float t) noexcept
+KESTIL_LOOP_BODY float catmullRom(float xm, float x0, float x1, float x2, float t) noexcept
 {
     return x0 + t * (0.5f * (x1 - xm) + t * ((xm - 2.5f * x0 + 2.0f * x1 - 0.5f * x2) +
                                              t * (0.5f * (x2 - xm) + 1.5f * (x0 - x1))));
 }
 
 /** n reads at one fraction from consecutive places of a stretch of line that does not wrap. */
-void readRun(const float* __restrict line, int n, float t, float* __restrict out) noexcept
+KESTIL_LOOP_BODY void readRun(const float* __restrict line, int n, float t, float* __restrict out) noexcept
 {
     for (int k = 0; k < n; ++k)
         out[k] = catmullRom(line[k - 1], line[k], line[k + 1], line[k + 2], t);
 }
 } // namespace
 
-forcedinline float Echo::read(const std::vector<float>& line, const Tap& tap) noexcept
+KESTIL_LOOP_BODY float Echo::read(const std::vector<float>& line, const Tap& tap) noexcept
 {
     return catmullRom(line[(size_t)tap.jm], line[(size_t)tap.j], line[(size_t)tap.j1], line[(size_t)tap.j2],
                       tap.t);
 }
 
-void Echo::readHeld(Tap tap, int n, float* outLeft, float* outRight) const noexcept
+KESTIL_LOOP_BODY void Echo::readHeld(Tap tap, int n, float* outLeft, float* outRight) const noexcept
 {
     if (tap.j >= 1 && tap.j + n + 2 <= lineLength)
     {
@@ -147,6 +148,29 @@ void Echo::readHeld(Tap tap, int n, float* outLeft, float* outRight) const noexc
 
 void Echo::run(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight, int numSamples,
                const Settings& s, const float* mixPerSample, float mix) noexcept
+{
+    if (loopWidth() == LoopWidth::avx2)
+        runAvx2(sendLeft, sendRight, outLeft, outRight, numSamples, s, mixPerSample, mix);
+    else
+        runPlain(sendLeft, sendRight, outLeft, outRight, numSamples, s, mixPerSample, mix);
+}
+
+KESTIL_AVX2 void Echo::runAvx2(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
+                               int numSamples, const Settings& s, const float* mixPerSample,
+                               float mix) noexcept
+{
+    runBody(sendLeft, sendRight, outLeft, outRight, numSamples, s, mixPerSample, mix);
+}
+
+void Echo::runPlain(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
+                    int numSamples, const Settings& s, const float* mixPerSample, float mix) noexcept
+{
+    runBody(sendLeft, sendRight, outLeft, outRight, numSamples, s, mixPerSample, mix);
+}
+
+KESTIL_LOOP_BODY void Echo::runBody(const float* sendLeft, const float* sendRight, float* outLeft,
+                                    float* outRight, int numSamples, const Settings& s,
+                                    const float* mixPerSample, float mix) noexcept
 {
     if (numSamples <= 0 || lineLeft.empty())
         return;

@@ -50,6 +50,13 @@ public:
 private:
     void run(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight, int numSamples,
              const Settings& settings, const float* mixPerSample, float mix) noexcept;
+    /** run() built for AVX2 and for any x86-64, from one body: the same samples either way. */
+    void runAvx2(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
+                 int numSamples, const Settings& settings, const float* mixPerSample, float mix) noexcept;
+    void runPlain(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
+                  int numSamples, const Settings& settings, const float* mixPerSample, float mix) noexcept;
+    void runBody(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
+                 int numSamples, const Settings& settings, const float* mixPerSample, float mix) noexcept;
     void clearState() noexcept;
     /** Where a read between samples falls: the four neighbours and the fraction, shared by both lines. */
     struct Tap

@@ -1,4 +1,6 @@
 #include "engine/master/MasterChain.h"
+
+#include "engine/WideLoops.h"
 #include "engine/master/SpaceParams.h"
 #include "engine/PeakLevel.h"
 
@@ -100,6 +102,21 @@ void MasterChain::reset()
 }
 
 MasterResult MasterChain::process(const MasterBlock& block) noexcept
+{
+    return loopWidth() == LoopWidth::avx2 ? processAvx2(block) : processPlain(block);
+}
+
+KESTIL_AVX2 MasterResult MasterChain::processAvx2(const MasterBlock& block) noexcept
+{
+    return processBody(block);
+}
+
+MasterResult MasterChain::processPlain(const MasterBlock& block) noexcept
+{
+    return processBody(block);
+}
+
+KESTIL_LOOP_BODY MasterResult MasterChain::processBody(const MasterBlock& block) noexcept
 {
     MasterResult result;
     result.ceilingActivity = ceilingActivity;

@@ -83,6 +83,10 @@ public:
     static constexpr double kindFadeTimeConstant = 0.002;
 
 private:
+    /** process() built for AVX2 and for any x86-64, from one body: the same samples either way. */
+    MasterResult processAvx2(const MasterBlock& block) noexcept;
+    MasterResult processPlain(const MasterBlock& block) noexcept;
+    MasterResult processBody(const MasterBlock& block) noexcept;
     StageSpec setup;
     // Wet levels as they duck the dry, the room's wet gain (held up by STILL), and the fades that
     // take a wet path out before its kind changes and the stage is cleared.
