@@ -84,8 +84,11 @@ KESTIL_LOOP_BODY void KestilEngine::renderLinesBody(int start, int count) noexce
         {
             line.fade = 0.0f;
             line.gainsPrimed = false;
-            view.peak.store(0.0f, std::memory_order_relaxed);
-            view.activity.store(0.0f, std::memory_order_relaxed);
+            // Written once when the line goes quiet, not again on every chunk of its silence.
+            if (view.peak.load(std::memory_order_relaxed) != 0.0f)
+                view.peak.store(0.0f, std::memory_order_relaxed);
+            if (view.activity.load(std::memory_order_relaxed) != 0.0f)
+                view.activity.store(0.0f, std::memory_order_relaxed);
             continue;
         }
 
