@@ -49,24 +49,30 @@ KESTIL_LOOP_BODY void setTurns(Grain& g) noexcept
     g.winCos4 = 2.0 * g.winCos4 * g.winCos4 - 1.0;
 }
 
+/** The sines a grain's stretch starts from: its tone and window, each as sine and cosine. */
+KESTIL_LOOP_BODY void seedsOf(const Grain& g, double (&seeds)[4]) noexcept
+{
+    const double windowAt = g.windowCycles * g.age;
+    sinCycles4({g.phase, g.phase + 0.25, windowAt, windowAt + 0.25}, seeds);
+}
+
 /** Adds samples [from, to) of a grain into the buffers. The sine and the Hann window are run as
-    rotations seeded once per stretch, so a grain costs a few multiply-adds per sample. `Pack` holds
+    rotations seeded once per stretch (from `seeds`, seedsOf the grain as it stands at `from`), so a
+    grain costs a few multiply-adds per sample. `Pack` holds
     two of the four lanes (SSE2) or all four (AVX2); each lane computes the same either way. */
 template <typename Pack>
-KESTIL_LOOP_BODY void renderGrain(Grain& g, int from, int to, float* left, float* right) noexcept
+KESTIL_LOOP_BODY void renderGrain(Grain& g, int from, int to, float* left, float* right,
+                                  const double (&seeds)[4]) noexcept
 {
     const int n = std::min(to - from, g.length - g.age);
     if (!g.active || n <= 0)
         return;
     const double toneCos = g.toneCos, toneSin = g.toneSin, winCos = g.winCos, winSin = g.winSin;
-    const double windowAt = g.windowCycles * g.age;
 
     // Four phasors a sample apart, each turning four samples at a time: four short chains of
     // multiply-adds instead of one long one, which the processor runs side by side.
     constexpr int lanes = 4;
     double s[lanes], c[lanes], ws[lanes], wc[lanes];
-    double seeds[4];
-    sinCycles4({g.phase, g.phase + 0.25, windowAt, windowAt + 0.25}, seeds);
     s[0] = seeds[0];
     c[0] = seeds[1];
     ws[0] = seeds[2];
@@ -158,6 +164,22 @@ KESTIL_LOOP_BODY int renderBody(std::array<Grain, kGrainSlots>& grains, const So
     // Each slot is rendered lazily up to its cursor; a slot is free at sample i once its grain
     // has ended by then, exactly as if every grain were stepped sample by sample.
     std::array<int, kGrainSlots> cursor{};
+    // A grain is rendered from where it stood at the chunk's start or from its birth, so its
+    // seeds are known before any of it is rendered: worked out together, the sines' long chains
+    // overlap instead of each one holding up its grain.
+    alignas(32) double seeds[kGrainSlots][4];
+    for (size_t slot = 0; slot < grains.size(); ++slot)
+        if (grains[slot].active)
+            seedsOf(grains[slot], seeds[slot]);
+    std::array<bool, kGrainSlots> bornHere{};
+    double birthSeeds[4];
+    {
+        Grain newborn;
+        newborn.phase = 0.0;
+        newborn.age = 0;
+        newborn.windowCycles = 1.0;
+        seedsOf(newborn, birthSeeds);
+    }
     const auto freeAt = [&](size_t slot, int i)
     {
         const Grain& g = grains[slot];
@@ -184,7 +206,8 @@ KESTIL_LOOP_BODY int renderBody(std::array<Grain, kGrainSlots>& grains, const So
             continue;
 
         Grain& g = grains[slot];
-        renderGrain<Pack>(g, cursor[slot], i, b.left, b.right); // the ending grain's last samples
+        // the ending grain's last samples
+        renderGrain<Pack>(g, cursor[slot], i, b.left, b.right, bornHere[slot] ? birthSeeds : seeds[slot]);
         const float pan = scatter * random.bipolar();
         const double amplitude = (0.55 + 0.45 * random.uniform()) * amplitudeScale;
         g.active = true;
@@ -196,12 +219,14 @@ KESTIL_LOOP_BODY int renderBody(std::array<Grain, kGrainSlots>& grains, const So
         g.gainRight = (float)(amplitude * (pan >= 0.0f ? 1.0f : 1.0f + pan));
         setTurns(g);
         cursor[slot] = i;
+        bornHere[slot] = true;
         ++born;
     }
 
     for (size_t slot = 0; slot < grains.size(); ++slot)
         if (grains[slot].active)
-            renderGrain<Pack>(grains[slot], cursor[slot], b.count, b.left, b.right);
+            renderGrain<Pack>(grains[slot], cursor[slot], b.count, b.left, b.right,
+                              bornHere[slot] ? birthSeeds : seeds[slot]);
     return born;
 }
 
