@@ -1,5 +1,7 @@
 #include "engine/Filter.h"
 
+#include "engine/WideLoops.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -207,15 +209,16 @@ struct Filter::Lane
         f.jc2 = jc2;
     }
 
-    float pole(float in, float& st) const noexcept { return onePoleStep(in, st, g); }
+    KESTIL_LOOP_BODY float pole(float in, float& st) const noexcept { return onePoleStep(in, st, g); }
 
-    float section(float x, float a1v, float a2v, float a3v, float& c1, float& c2, bool sat,
-                  float& low) const noexcept
+    KESTIL_LOOP_BODY float section(float x, float a1v, float a2v, float a3v, float& c1, float& c2, bool sat,
+                                   float& low) const noexcept
     {
         return svfStep(x, a1v, a2v, a3v, c1, c2, sat, inner, low);
     }
 
-    template <int kind> float step(float x) noexcept
+    // Inline wherever it is used, or two lines side by side would wait on calls.
+    template <int kind> KESTIL_LOOP_BODY float step(float x) noexcept
     {
         if constexpr (kind == lp24)
         {
