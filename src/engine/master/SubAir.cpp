@@ -166,19 +166,35 @@ void Air::processChunk(const ValueSet& values, float tarnish, juce::Random& rng,
     const double breathStep = (double)values[pid::airBreath] / sr;
     const float width = values[pid::airWidth];
 
-    float peak = 0.0f;
+    // What runs from sample to sample on its own (fade, breath phase, the draws, the level) first,
+    // then the breath's sine and the gains side by side, then the coloured noise.
+    n = std::min(n, chunkLength);
+    float fades[chunkLength], levels[chunkLength], whiteL[chunkLength], whiteR[chunkLength],
+        gains[chunkLength];
+    double breathAt[chunkLength];
     for (int i = 0; i < n; ++i)
     {
         fade = std::clamp(fade + step, 0.0f, 1.0f);
+        fades[i] = fade;
         breathPhase = wrapStep(breathPhase + breathStep);
-        const float breath = 0.55f + 0.45f * (float)sinWrapped(breathPhase);
-
+        breathAt[i] = breathPhase;
         const float wL = signedDraw(rng);
-        const float wR = wL + (signedDraw(rng) - wL) * width;
-        const float gain = breath * fade * level.next() * follower;
+        whiteL[i] = wL;
+        whiteR[i] = wL + (signedDraw(rng) - wL) * width;
+        levels[i] = level.next();
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float breath = 0.55f + 0.45f * (float)sinWrapped(breathAt[i]);
+        gains[i] = breath * fades[i] * levels[i] * follower;
+    }
 
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float gain = gains[i];
         float out[2];
-        const float w[2] = {wL, wR};
+        const float w[2] = {whiteL[i], whiteR[i]};
         for (size_t ch = 0; ch < 2; ++ch)
         {
             auto& b = pink[ch];
