@@ -70,27 +70,55 @@ void MasterEq::Band::clearState() noexcept
         x1[ch] = x2[ch] = y1[ch] = y2[ch] = 0.0f;
 }
 
-void MasterEq::Band::run(float* left, float* right, int numSamples) noexcept
+template <int N>
+void MasterEq::runInSeries(Band* const* bands, float* left, float* right, int numSamples) noexcept
 {
-    float* channels[2] = {left, right};
-    for (int ch = 0; ch < 2; ++ch)
+    float b0[N], b1[N], b2[N], a1[N], a2[N];
+    float x1[N][2], x2[N][2], y1[N][2], y2[N][2];
+    for (int k = 0; k < N; ++k)
     {
-        float* x = channels[ch];
-        float px1 = x1[ch], px2 = x2[ch], py1 = y1[ch], py2 = y2[ch];
-        for (int i = 0; i < numSamples; ++i)
+        const Band& band = *bands[k];
+        b0[k] = band.b0;
+        b1[k] = band.b1;
+        b2[k] = band.b2;
+        a1[k] = band.a1;
+        a2[k] = band.a2;
+        for (int ch = 0; ch < 2; ++ch)
         {
-            const float in = x[i];
-            const float out = b0 * in + b1 * px1 + b2 * px2 - a1 * py1 - a2 * py2;
-            px2 = px1;
-            px1 = in;
-            py2 = py1;
-            py1 = out;
-            x[i] = out;
+            x1[k][ch] = band.x1[ch];
+            x2[k][ch] = band.x2[ch];
+            y1[k][ch] = band.y1[ch];
+            y2[k][ch] = band.y2[ch];
         }
-        x1[ch] = px1;
-        x2[ch] = px2;
-        y1[ch] = py1;
-        y2[ch] = py2;
+    }
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float x[2] = {left[i], right[i]};
+        for (int k = 0; k < N; ++k)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float in = x[ch];
+                const float out = b0[k] * in + b1[k] * x1[k][ch] + b2[k] * x2[k][ch] - a1[k] * y1[k][ch] -
+                                  a2[k] * y2[k][ch];
+                x2[k][ch] = x1[k][ch];
+                x1[k][ch] = in;
+                y2[k][ch] = y1[k][ch];
+                y1[k][ch] = out;
+                x[ch] = out;
+            }
+        left[i] = x[0];
+        right[i] = x[1];
+    }
+    for (int k = 0; k < N; ++k)
+    {
+        Band& band = *bands[k];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            band.x1[ch] = x1[k][ch];
+            band.x2[ch] = x2[k][ch];
+            band.y1[ch] = y1[k][ch];
+            band.y2[ch] = y2[k][ch];
+        }
     }
 }
 
@@ -193,9 +221,33 @@ void MasterEq::process(float* left, float* right, int numSamples, const Settings
         for (size_t k = 0; k < smooth.size(); ++k)
             smooth[k] += (target[k] - smooth[k]) * step;
         updateBands();
+        Band* active[5];
+        int activeCount = 0;
         for (auto& band : bands)
             if (band.active)
-                band.run(left + start, right + start, count);
+                active[activeCount++] = &band;
+        float* const l = left + start;
+        float* const r = right + start;
+        switch (activeCount)
+        {
+        case 1:
+            runInSeries<1>(active, l, r, count);
+            break;
+        case 2:
+            runInSeries<2>(active, l, r, count);
+            break;
+        case 3:
+            runInSeries<3>(active, l, r, count);
+            break;
+        case 4:
+            runInSeries<4>(active, l, r, count);
+            break;
+        case 5:
+            runInSeries<5>(active, l, r, count);
+            break;
+        default:
+            break;
+        }
     }
 }
 

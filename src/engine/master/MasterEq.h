@@ -40,8 +40,13 @@ private:
         float x1[2] = {0.0f, 0.0f}, x2[2] = {0.0f, 0.0f}, y1[2] = {0.0f, 0.0f}, y2[2] = {0.0f, 0.0f};
 
         void clearState() noexcept;
-        void run(float* left, float* right, int numSamples) noexcept;
     };
+
+    /** N bands in series over a stretch, both channels, every band at each sample: each band's
+        filter waits on its own last output, and the others' work fills that wait. Each band
+        computes what it would alone, band after band. */
+    template <int N>
+    static void runInSeries(Band* const* bands, float* left, float* right, int numSamples) noexcept;
 
     void updateBands() noexcept;
 
