@@ -578,27 +578,44 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
             }
 
         if (shimmering)
+        {
+            // What the room gave out a sample ago is written in after the run (see above), so the
+            // grains' reads over the run hang on nothing the run does: the phases step first, the
+            // reads run side by side, then the low cut goes from sample to sample.
+            alignas(16) double grainPhase[maxRun];
+            alignas(16) int readAt[maxRun];
             for (int k = 0; k < n; ++k)
             {
-                // What the room gave out a sample ago is written in after the run (see above).
-                float z = 0.0f;
-                for (int grain = 0; grain < 2; ++grain)
-                {
-                    double q = shimmerPhase + 0.5 * grain;
-                    q -= std::floor(q);
-                    const float delay = (float)((1.0 - q) * grainWidth + 2.0);
-                    const float window = 1.0f - std::abs(2.0f * (float)q - 1.0f);
-                    z += window * readBehind(shimmerBuffer.data(), shimmerLength, shimmerIndex, delay);
-                }
+                grainPhase[k] = shimmerPhase;
+                readAt[k] = shimmerIndex;
                 if (++shimmerIndex >= shimmerLength)
                     shimmerIndex = 0;
                 shimmerPhase += grainStep;
                 if (shimmerPhase >= 1.0)
                     shimmerPhase -= 1.0;
-                shimmerLowCut += (z - shimmerLowCut) * shimmerCutFactor;
-                z = (z - shimmerLowCut) * 0.55f;
-                inRun[k] += kestil::softCurve(z);
             }
+            alignas(16) float grains[maxRun];
+            for (int k = 0; k < n; ++k)
+            {
+                float z = 0.0f;
+                for (int grain = 0; grain < 2; ++grain)
+                {
+                    double q = grainPhase[k] + 0.5 * grain;
+                    q -= std::floor(q);
+                    const float delay = (float)((1.0 - q) * grainWidth + 2.0);
+                    const float window = 1.0f - std::abs(2.0f * (float)q - 1.0f);
+                    z += window * readBehind(shimmerBuffer.data(), shimmerLength, readAt[k], delay);
+                }
+                grains[k] = z;
+            }
+            for (int k = 0; k < n; ++k)
+            {
+                shimmerLowCut += (grains[k] - shimmerLowCut) * shimmerCutFactor;
+                grains[k] = (grains[k] - shimmerLowCut) * 0.55f;
+            }
+            for (int k = 0; k < n; ++k)
+                inRun[k] += kestil::softCurve(grains[k]);
+        }
 
         // Pre-delay: the run is written, then read back; with 0 samples each sample just written is
         // read straight back. The buffer is more than a run longer than the longest pre-delay, so
