@@ -240,6 +240,37 @@ KESTIL_LOOP_BODY void Echo::runBody(const float* sendLeft, const float* sendRigh
             wowPhase = fraction(wowPhase + wowStep * n);
             flutterPhase = fraction(flutterPhase + flutterStep * n);
         }
+        else if (!isReverse)
+        {
+            // The distances first: the glide and the wobble hang on nothing the reads do, and a run
+            // ends just before a sample whose tap would reach into it. Then the reads, side by side.
+            double distances[maxRun];
+            for (int k = 0; k < n; ++k)
+            {
+                const double nextDelay = delay + (target - delay) * glide;
+                double distance = nextDelay;
+                if (wobble > 0.0)
+                    distance += sinWrapped(wowPhase) * wowDepth + sinWrapped(flutterPhase) * flutterDepth;
+                distance = std::clamp(distance, 1.0, len - 8.0);
+                if (k > 0 && !(distance > (double)(k + 3)))
+                {
+                    n = k;
+                    break;
+                }
+                distances[k] = distance;
+                delay = nextDelay;
+                wowPhase = fraction(wowPhase + wowStep);
+                flutterPhase = fraction(flutterPhase + flutterStep);
+            }
+            for (int k = 0, at = writeIndex; k < n; ++k)
+            {
+                const Tap tap = tapAt((double)at - distances[k]);
+                reads[0][k] = read(lineLeft, tap);
+                reads[1][k] = read(lineRight, tap);
+                if (++at >= lineLength)
+                    at = 0;
+            }
+        }
         else
         {
             int at = writeIndex;
@@ -249,43 +280,24 @@ KESTIL_LOOP_BODY void Echo::runBody(const float* sendLeft, const float* sendRigh
                 // before a sample whose tap reaches into the run.
                 const double nextDelay = delay + (target - delay) * glide;
                 float readL = 0.0f, readR = 0.0f;
-                double nearest = 0.0;
-                if (isReverse)
+                // Two backward grains, half a grain apart; their triangle windows sum to 1.
+                const double grain = std::max(nextDelay, 64.0);
+                double nearest = len;
+                for (double q : {fraction(reversePhase), fraction(reversePhase + 0.5)})
                 {
-                    // Two backward grains, half a grain apart; their triangle windows sum to 1.
-                    const double grain = std::max(nextDelay, 64.0);
-                    nearest = len;
-                    for (double q : {fraction(reversePhase), fraction(reversePhase + 0.5)})
-                    {
-                        const double distance = std::clamp(2.0 * q * grain + 1.0, 1.0, len - 8.0);
-                        nearest = std::min(nearest, distance);
-                        const float window = (float)(1.0 - std::abs(2.0 * q - 1.0));
-                        const Tap tap = tapAt((double)at - distance);
-                        readL += window * read(lineLeft, tap);
-                        readR += window * read(lineRight, tap);
-                    }
-                    if (k > 0 && !(nearest > (double)(k + 3)))
-                    {
-                        n = k;
-                        break;
-                    }
-                    reversePhase = fraction(reversePhase + 1.0 / grain);
-                }
-                else
-                {
-                    double distance = nextDelay;
-                    if (wobble > 0.0)
-                        distance += sinWrapped(wowPhase) * wowDepth + sinWrapped(flutterPhase) * flutterDepth;
-                    distance = std::clamp(distance, 1.0, len - 8.0);
-                    if (k > 0 && !(distance > (double)(k + 3)))
-                    {
-                        n = k;
-                        break;
-                    }
+                    const double distance = std::clamp(2.0 * q * grain + 1.0, 1.0, len - 8.0);
+                    nearest = std::min(nearest, distance);
+                    const float window = (float)(1.0 - std::abs(2.0 * q - 1.0));
                     const Tap tap = tapAt((double)at - distance);
-                    readL = read(lineLeft, tap);
-                    readR = read(lineRight, tap);
+                    readL += window * read(lineLeft, tap);
+                    readR += window * read(lineRight, tap);
                 }
+                if (k > 0 && !(nearest > (double)(k + 3)))
+                {
+                    n = k;
+                    break;
+                }
+                reversePhase = fraction(reversePhase + 1.0 / grain);
                 delay = nextDelay;
                 reads[0][k] = readL;
                 reads[1][k] = readR;
