@@ -53,7 +53,6 @@ public:
 
 private:
     typedef float Floats4 __attribute__((vector_size(16)));
-    typedef int Ints4 __attribute__((vector_size(16)));
 
     template <int rows, bool scaled>
     KESTIL_LOOP_BODY void scan(float* last, const float* x, float* y, int stride, int n,
@@ -69,8 +68,8 @@ private:
                 Floats4 v;
                 std::memcpy(&v, x + r * stride + k, sizeof(v));
                 v *= c;
-                v += step1 * __builtin_shuffle(v, Floats4{}, Ints4{4, 0, 1, 2});
-                v += step2 * __builtin_shuffle(v, Floats4{}, Ints4{4, 4, 0, 1});
+                v += step1 * __builtin_shufflevector(v, Floats4{}, 4, 0, 1, 2);
+                v += step2 * __builtin_shufflevector(v, Floats4{}, 4, 4, 0, 1);
                 v += powers * state[r];
                 state[r] = v[3];
                 if constexpr (scaled)

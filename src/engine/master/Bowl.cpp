@@ -41,7 +41,6 @@ struct Excitation
     single sample's chain. */
 template <int P> void sumLanes(const Floats4 (&lanes)[P][chunkLength], int n, float* out) noexcept
 {
-    typedef int Ints4 __attribute__((vector_size(16)));
     int s = 0;
     for (; s + 4 <= n; s += 4)
     {
@@ -50,14 +49,14 @@ template <int P> void sumLanes(const Floats4 (&lanes)[P][chunkLength], int n, fl
         for (int q = 0; q < P; ++q)
         {
             const Floats4 a = lanes[q][s], b = lanes[q][s + 1], c = lanes[q][s + 2], d = lanes[q][s + 3];
-            const Floats4 ab01 = __builtin_shuffle(a, b, Ints4{0, 4, 1, 5});
-            const Floats4 ab23 = __builtin_shuffle(a, b, Ints4{2, 6, 3, 7});
-            const Floats4 cd01 = __builtin_shuffle(c, d, Ints4{0, 4, 1, 5});
-            const Floats4 cd23 = __builtin_shuffle(c, d, Ints4{2, 6, 3, 7});
-            sum += __builtin_shuffle(ab01, cd01, Ints4{0, 1, 4, 5});
-            sum += __builtin_shuffle(ab01, cd01, Ints4{2, 3, 6, 7});
-            sum += __builtin_shuffle(ab23, cd23, Ints4{0, 1, 4, 5});
-            sum += __builtin_shuffle(ab23, cd23, Ints4{2, 3, 6, 7});
+            const Floats4 ab01 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+            const Floats4 ab23 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+            const Floats4 cd01 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+            const Floats4 cd23 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+            sum += __builtin_shufflevector(ab01, cd01, 0, 1, 4, 5);
+            sum += __builtin_shufflevector(ab01, cd01, 2, 3, 6, 7);
+            sum += __builtin_shufflevector(ab23, cd23, 0, 1, 4, 5);
+            sum += __builtin_shufflevector(ab23, cd23, 2, 3, 6, 7);
         }
         std::memcpy(out + s, &sum, sizeof(sum));
     }
