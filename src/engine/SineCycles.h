@@ -26,14 +26,12 @@ KESTIL_LOOP_BODY double wrapStep(double phase) noexcept
     return wrapPhase(phase);
 }
 
-/** sin(2 pi x) for x in -0.5 .. 0.5: the argument is folded into a quarter cycle and the odd Taylor
-    series to the 15th power is within 1e-11 of std::sin there, far below what a float sample
-    holds. Inline and branch-free, so the oscillators' sample loops vectorise. */
-KESTIL_LOOP_BODY double sinHalfCycles(double x) noexcept
+/** The odd Taylor series of the sine to the 15th power, for t in -pi/2 .. pi/2, in place: a double,
+    or a vector of them (each lane the same arithmetic). */
+template <typename T> KESTIL_LOOP_BODY void sinSeries(T& value) noexcept
 {
-    x = x > 0.25 ? 0.5 - x : (x < -0.25 ? -0.5 - x : x);
-    const double t = kTwoPi * x; // -pi/2 .. pi/2
-    const double t2 = t * t;
+    const T t = value;
+    const T t2 = t * t;
     constexpr double c3 = -1.0 / 6.0;
     constexpr double c5 = 1.0 / 120.0;
     constexpr double c7 = -1.0 / 5040.0;
@@ -41,8 +39,19 @@ KESTIL_LOOP_BODY double sinHalfCycles(double x) noexcept
     constexpr double c11 = -1.0 / 39916800.0;
     constexpr double c13 = 1.0 / 6227020800.0;
     constexpr double c15 = -1.0 / 1307674368000.0;
-    const double p = c13 + t2 * c15;
-    return t + t * t2 * (c3 + t2 * (c5 + t2 * (c7 + t2 * (c9 + t2 * (c11 + t2 * p)))));
+    const T p = c13 + t2 * c15;
+    value = t + t * t2 * (c3 + t2 * (c5 + t2 * (c7 + t2 * (c9 + t2 * (c11 + t2 * p)))));
+}
+
+/** sin(2 pi x) for x in -0.5 .. 0.5: the argument is folded into a quarter cycle and the odd Taylor
+    series to the 15th power is within 1e-11 of std::sin there, far below what a float sample
+    holds. Inline and branch-free, so the oscillators' sample loops vectorise. */
+KESTIL_LOOP_BODY double sinHalfCycles(double x) noexcept
+{
+    x = x > 0.25 ? 0.5 - x : (x < -0.25 ? -0.5 - x : x);
+    double t = kTwoPi * x; // -pi/2 .. pi/2
+    sinSeries(t);
+    return t;
 }
 
 /** sin(2 pi phase) for a phase in [0, 1). */
@@ -67,17 +76,8 @@ KESTIL_LOOP_BODY void sinCycles4(const double (&phase)[4], double (&out)[4]) noe
         x[k] = phase[k] - std::floor(phase[k] + 0.5);
     const Doubles4 quarter = Doubles4{} + 0.25;
     x = x > quarter ? 0.5 - x : (x < -quarter ? -0.5 - x : x);
-    const Doubles4 t = kTwoPi * x;
-    const Doubles4 t2 = t * t;
-    constexpr double c3 = -1.0 / 6.0;
-    constexpr double c5 = 1.0 / 120.0;
-    constexpr double c7 = -1.0 / 5040.0;
-    constexpr double c9 = 1.0 / 362880.0;
-    constexpr double c11 = -1.0 / 39916800.0;
-    constexpr double c13 = 1.0 / 6227020800.0;
-    constexpr double c15 = -1.0 / 1307674368000.0;
-    const Doubles4 p = c13 + t2 * c15;
-    const Doubles4 y = t + t * t2 * (c3 + t2 * (c5 + t2 * (c7 + t2 * (c9 + t2 * (c11 + t2 * p)))));
+    Doubles4 y = kTwoPi * x;
+    sinSeries(y);
     for (int k = 0; k < 4; ++k)
         out[k] = y[k];
 }
