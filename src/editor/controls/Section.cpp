@@ -5,6 +5,8 @@
 #include "processor/OrvoKestilProcessor.h"
 #include "sound/ResetParts.h"
 
+#include <cmath>
+
 namespace orvo::kestil::ui
 {
 
@@ -126,6 +128,21 @@ void Section::resized()
         knobs[(size_t)i]->setBounds(x + cellW * (i % columns), 46 + cellH * (i / columns), cellW, cellH);
 }
 
+juce::Rectangle<int> Section::textRow(const juce::String& text) const
+{
+    constexpr int x = 16;
+    const int w = getWidth() - 32;
+    int firstHeader = getWidth();
+    // Header controls and anything else a page put in the header band (POOL's STILL pill).
+    for (auto* child : getChildren())
+        if (child->isVisible() && child != lamp.get() && child->getY() < 33 && child->getBottom() > 28)
+            firstHeader = juce::jmin(firstHeader, child->getX());
+    // The header controls reach down to y 32: a long text moves just below them, above the knobs.
+    const int needed = (int)std::ceil(font(11.0f).getStringWidthFloat(text)) + 4;
+    const int y = x + needed <= firstHeader ? 28 : 33;
+    return {x, y, w, 12};
+}
+
 void Section::paint(juce::Graphics& g)
 {
     const auto& p = palette();
@@ -153,8 +170,8 @@ void Section::paint(juce::Graphics& g)
     {
         g.setColour(p[7]);
         g.setFont(font(11.0f));
-        g.drawText("OFF  (SETTINGS KEPT)", 16, 28, getWidth() - 32, 12, juce::Justification::centredLeft,
-                   true);
+        const juce::String off("OFF  (SETTINGS KEPT)");
+        g.drawText(off, textRow(off), juce::Justification::centredLeft, true);
     }
 }
 
@@ -165,8 +182,8 @@ void Section::paintOverChildren(juce::Graphics& g)
     const auto& p = palette();
     g.setColour(warning.isNotEmpty() ? p[10] : p[9].withAlpha((juce::uint8)0xD9));
     g.setFont(font(11.0f));
-    g.drawFittedText(warning.isNotEmpty() ? warning : note, 16, 28, getWidth() - 32, 12,
-                     juce::Justification::centredLeft, 1, 0.7f);
+    const auto& text = warning.isNotEmpty() ? warning : note;
+    g.drawFittedText(text, textRow(text), juce::Justification::centredLeft, 1, 0.7f);
 }
 
 juce::Array<int> Section::resetParams() const

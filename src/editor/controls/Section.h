@@ -47,6 +47,10 @@ public:
     const std::vector<std::unique_ptr<Knob>>& getKnobs() const noexcept { return knobs; }
     Light* getLamp() const noexcept { return lamp.get(); }
 
+    /** Where a warning, note or the OFF line goes: under the title, or below the header row when it
+        would run under a header control. */
+    juce::Rectangle<int> textRow(const juce::String& text) const;
+
     /** The parameters a reset of this section sends back to their defaults. */
     juce::Array<int> resetParams() const;
     /** The section menu's two actions. */

@@ -8,7 +8,7 @@ namespace orvo::kestil::ui
 
 Keyboard::Keyboard(juce::MidiKeyboardState& keyState, float widthOfKey, int lowestNote, int highestNote,
                    int firstVisible)
-    : juce::MidiKeyboardComponent(keyState, horizontalKeyboard)
+    : juce::MidiKeyboardComponent(keyState, horizontalKeyboard), narrowestKey(widthOfKey)
 {
     setKeyWidth(widthOfKey);
     setAvailableRange(lowestNote, highestNote);
@@ -24,6 +24,24 @@ Keyboard::Keyboard(juce::MidiKeyboardState& keyState, float widthOfKey, int lowe
 juce::String Keyboard::noteName(int note)
 {
     return juce::MidiMessage::getMidiNoteName(note, true, true, 3);
+}
+
+void Keyboard::resized()
+{
+    // setKeyWidth lays the keys out again through this very function; the flag keeps that one level deep.
+    if (!fitting && getWidth() > 0 && getKeyWidth() > 0.0f)
+    {
+        const float keysAcross = getTotalKeyboardWidth() / getKeyWidth();
+        if (keysAcross > 0.0f)
+        {
+            fitting = true;
+            // A hair under the exact width, or rounding leaves the last key a fraction outside and
+            // the keyboard scrolls.
+            setKeyWidth(juce::jmax(narrowestKey, ((float)getWidth() - 0.05f) / keysAcross));
+            fitting = false;
+        }
+    }
+    juce::MidiKeyboardComponent::resized();
 }
 
 void Keyboard::drawWhiteNote(int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,

@@ -47,6 +47,52 @@ std::vector<Lattice::Mark> Lattice::marks(int set, float spread, float rootHz, i
     return result;
 }
 
+int Lattice::plotBottom(int height)
+{
+    return 60 + (height > 60 ? juce::jmax(height - 94, 0) : 0);
+}
+
+std::vector<Lattice::LineMark> Lattice::lineMarks(const std::vector<std::pair<int, float>>& lit, int width,
+                                                  int height)
+{
+    // The bars start under the two rows of ratio labels and step down so that unison lines stay
+    // apart, but never so far that the last one loses its bar or its letter leaves the plot.
+    constexpr int firstTop = 92, shortestBar = 12, letterW = 14, letterH = 12;
+    const int B = plotBottom(height);
+    const int step = juce::jlimit(0, 14, (B - shortestBar - firstTop) / (kNumLines - 1));
+    const int right = juce::jmax(width - 24, 0);
+
+    std::vector<LineMark> result;
+    // Lines close in pitch would stack their letters: a letter that would cover an earlier one steps
+    // right past it, or, where the plot ends, to the left of its bar and on leftwards.
+    const auto place = [&result](juce::Rectangle<int> box, bool rightwards)
+    {
+        for (bool moved = true; moved;)
+        {
+            moved = false;
+            for (const auto& other : result)
+                if (other.letter.intersects(box))
+                {
+                    box.setX(rightwards ? other.letter.getRight() + 2 : other.letter.getX() - 2 - letterW);
+                    moved = true;
+                }
+        }
+        return box;
+    };
+    for (const auto& [line, hz] : lit)
+    {
+        LineMark m;
+        m.line = line;
+        m.x = xOf(hz, width);
+        m.top = firstTop + step * juce::jlimit(0, kNumLines - 1, line);
+        m.letter = place({m.x + 4, m.top - 2, letterW, letterH}, true);
+        if (m.letter.getRight() > right)
+            m.letter = place({m.x - 4 - letterW, m.top - 2, letterW, letterH}, false);
+        result.push_back(m);
+    }
+    return result;
+}
+
 juce::String Lattice::describeSet(int set)
 {
     static const char* const texts[] = {
@@ -77,7 +123,7 @@ void Lattice::paint(juce::Graphics& g)
     g.drawFittedText(describeSet(set), 24, 34, juce::jmax(w - 48, 0), 18, juce::Justification::centredLeft, 1,
                      0.8f);
 
-    const int B = 60 + (h > 60 ? juce::jmax(h - 94, 0) : 0);
+    const int B = plotBottom(h);
     const int P = B - 60;
 
     static const int grid[] = {20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000};
@@ -112,10 +158,11 @@ void Lattice::paint(juce::Graphics& g)
         }
     }
 
-    if (B > 78)
+    // The root's line starts under the ratio labels, so that it does not strike through the "1".
+    if (B > 87)
     {
         g.setColour(p[8].withAlpha((juce::uint8)0x80));
-        g.fillRect(xOf(root, w), 78, 1, B - 78);
+        g.fillRect(xOf(root, w), 87, 1, B - 87);
     }
 
     if (isOn(valueOf(processor, pid::subOn)))
@@ -128,29 +175,29 @@ void Lattice::paint(juce::Graphics& g)
                    juce::Justification::centred, false);
     }
 
+    std::vector<std::pair<int, float>> lit;
     for (int L = 0; L < kNumLines; ++L)
+        if (isOn(valueOf(processor, lineParam(L, slot::on))))
+            lit.emplace_back(L, now.lines[(size_t)L].frequency);
+
+    g.setFont(heading(10.0f));
+    for (const auto& m : lineMarks(lit, w, h))
     {
-        if (!isOn(valueOf(processor, lineParam(L, slot::on))))
-            continue;
-        const auto& view = now.lines[(size_t)L];
-        const float f = view.frequency;
+        const auto& view = now.lines[(size_t)m.line];
         const float beat = view.twinBeat;
         const float alpha = juce::jlimit(0.0f, 1.0f, view.activity + 0.3f);
-        const int y = 94 + 14 * L;
-        const int x = xOf(f, w);
-        if (B > y)
+        if (B > m.top)
         {
             g.setColour(p[9].withAlpha(alpha));
-            g.fillRect((float)x - 1.5f, (float)y, 3.0f, (float)(B - y));
+            g.fillRect((float)m.x - 1.5f, (float)m.top, 3.0f, (float)(B - m.top));
         }
-        if (beat > 0.0f && B > y + 10)
+        if (beat > 0.0f && B > m.top + 10)
         {
             g.setColour(p[9].withAlpha(alpha * 0.5f));
-            g.fillRect(xOf(f + beat, w) + 3, y + 10, 1, B - y - 10);
+            g.fillRect(xOf(view.frequency + beat, w) + 3, m.top + 10, 1, B - m.top - 10);
         }
         g.setColour(p[8]);
-        g.setFont(heading(10.0f));
-        g.drawText(lineLetter(L), x + 4, y - 2, 30, 12, juce::Justification::centredLeft, false);
+        g.drawText(lineLetter(m.line), m.letter, juce::Justification::centredLeft, false);
     }
 }
 

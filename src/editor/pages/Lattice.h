@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
 #include <vector>
 
 class OrvoKestilProcessor;
@@ -24,6 +25,24 @@ public:
         int row = 0;
         bool labelled = false;
     };
+
+    /** A lit line on the plot: its bar runs from `top` down to the plot's bottom, its letter sits in
+        `letter`. */
+    struct LineMark
+    {
+        int line = 0;
+        int x = 0;
+        int top = 0;
+        juce::Rectangle<int> letter;
+    };
+
+    /** The bottom of the plot (the axis) for a view `height` tall; the plot starts at y 60. */
+    static int plotBottom(int height);
+    /** The bars and letters of the lit lines, given as (line, frequency) pairs in line order. The bars
+        stagger down the plot but each keeps a visible length; a letter that would cover another moves
+        aside. */
+    static std::vector<LineMark> lineMarks(const std::vector<std::pair<int, float>>& lit, int width,
+                                           int height);
 
     /** The x of a frequency for a view `width` wide. */
     static int xOf(float hz, int width);
