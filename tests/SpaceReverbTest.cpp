@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -247,6 +248,48 @@ TEST(SpaceReverb, SwitchingTheRoomOnAndOffInTheChainNeverClicks)
     values[pid::spaceOn] = 1.0f;
     block(20);
     EXPECT_LE(largestStep(out, onAt - 1, out.size()), 1.05 * steady);
+}
+
+TEST(SpaceReverb, TheModulationRunsOnSmoothlyThroughEveryTurn)
+{
+    // A steady low tone into the room gives nothing above 8 kHz but the line reads' own wobble; a
+    // modulation that jumped when its phase came round would put a broadband click there, once per
+    // turn (every 1 / 0.31 s, and every 1 / 0.17 s for CLOUD). Each turn is looked at from half a
+    // second before to half a second after, in windows of 2 ms.
+    struct TurnCase
+    {
+        int kind;
+        double turnSeconds;
+    };
+    const TurnCase cases[] = {{orvo::kestil::spacetype::hall, 1.0 / 0.31},
+                              {orvo::kestil::spacetype::room, 1.0 / 0.31},
+                              {orvo::kestil::spacetype::cloud, 1.0 / 0.17}};
+    for (const auto& c : cases)
+    {
+        SpaceReverb room;
+        room.prepare(sr);
+        const auto total = (size_t)((c.turnSeconds * 2.0 + 0.6) * sr);
+        std::vector<float> tone(total);
+        for (size_t i = 0; i < total; ++i)
+            tone[i] = 0.3f * (float)std::sin(2.0 * M_PI * 110.0 * (double)i / sr);
+        const auto out = run(room, tone, tone, params(c.kind, 3.0f, 0.3f));
+        for (int turn = 1; turn <= 2; ++turn)
+        {
+            const auto from = (size_t)((c.turnSeconds * turn - 0.5) * sr);
+            for (const auto* channel : {&out.left, &out.right})
+            {
+                auto db = windowPowerDb(highBand(*channel, from, (size_t)sr, sr, 8000.0, 4800), 96);
+                // The tapered ends are left out.
+                db = std::vector<double>(db.begin() + 60, db.end() - 60);
+                auto sorted = db;
+                std::sort(sorted.begin(), sorted.end());
+                const double median = sorted[sorted.size() / 2];
+                EXPECT_LT(sorted.back() - median, 12.0)
+                    << "kind " << c.kind << ", turn " << turn << ": a burst " << sorted.back() - median
+                    << " dB above the high band's median";
+            }
+        }
+    }
 }
 
 TEST(SpaceReverb, ChangingTheKindClearsTheRoom)

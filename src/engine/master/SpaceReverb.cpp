@@ -37,17 +37,28 @@ KESTIL_LOOP_BODY float expSmall(float y) noexcept
     return 1.0f + y * (1.0f + y * 0.5f * (1.0f + y * (1.0f / 3.0f) * (1.0f + y * 0.25f)));
 }
 
+/** How much faster the second LFO turns than the first. */
+constexpr double secondLfoRatio = 1.53;
+
 /** The two LFOs as phasors; the second runs 1.53 times as fast, 1.1 rad on. */
 struct Lfos
 {
     double sin1, cos1, sin2, cos2;
 };
 
-/** The LFOs at a phase, in cycles. */
-Lfos seedLfos(double phase) noexcept
+/** The LFOs at their phases, in cycles. Each has a phase of its own: the second one read off the
+    first one's phase (times 1.53) would jump at every wrap of it, and the line it moves would click. */
+Lfos seedLfos(double phase1, double phase2) noexcept
 {
-    const double angle = twoPi * phase;
-    return {std::sin(angle), std::cos(angle), std::sin(1.53 * angle + 1.1), std::cos(1.53 * angle + 1.1)};
+    const double angle1 = twoPi * phase1;
+    const double angle2 = twoPi * phase2 + 1.1;
+    return {std::sin(angle1), std::cos(angle1), std::sin(angle2), std::cos(angle2)};
+}
+
+/** A phase moved on by less than a few cycles, back into [0, 1). */
+double wrapPhase(double phase) noexcept
+{
+    return phase - std::floor(phase);
 }
 
 /** The LFOs' turns by one sample and by four. */
@@ -57,9 +68,10 @@ struct LfoTurns
     double cos1x4, sin1x4, cos2x4, sin2x4;
 
     explicit LfoTurns(double angle) noexcept
-        : cos1(std::cos(angle)), sin1(std::sin(angle)), cos2(std::cos(1.53 * angle)),
-          sin2(std::sin(1.53 * angle)), cos1x4(std::cos(4.0 * angle)), sin1x4(std::sin(4.0 * angle)),
-          cos2x4(std::cos(4.0 * 1.53 * angle)), sin2x4(std::sin(4.0 * 1.53 * angle))
+        : cos1(std::cos(angle)), sin1(std::sin(angle)), cos2(std::cos(secondLfoRatio * angle)),
+          sin2(std::sin(secondLfoRatio * angle)), cos1x4(std::cos(4.0 * angle)),
+          sin1x4(std::sin(4.0 * angle)), cos2x4(std::cos(4.0 * secondLfoRatio * angle)),
+          sin2x4(std::sin(4.0 * secondLfoRatio * angle))
     {
     }
 
@@ -304,6 +316,7 @@ void SpaceReverb::reset() noexcept
     lineIndex.fill(0);
     lineDamp.fill(0.0f);
     lfoPhase = 0.0;
+    lfoPhase2 = 0.0;
     sizeNow = 0.0f;
     gainScale = -1.0f;
     springIn.fill(0.0f);
@@ -422,11 +435,12 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
         gainScale = -1.0f;
     }
 
-    // The two LFOs turn as rotating phasors, set afresh from the phase at the start of every block
-    // and whenever the phase wraps (the second one jumps there, as it always has).
+    // The two LFOs turn as rotating phasors, set afresh from their phases at the start of every
+    // block; both run on smoothly through their wraps.
     const LfoTurns lfoTurns(twoPi * lfoStep);
     double phase = lfoPhase;
-    Lfos lfos = seedLfos(phase);
+    double phase2 = lfoPhase2;
+    Lfos lfos = seedLfos(phase, phase2);
 
     std::array<float, 8> lineMsScaled{};
     std::array<float, 8> wobble1{}; // depth of the first LFO on each line's length, in samples
@@ -635,27 +649,10 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
                 preDelayIndex -= preLength;
         }
 
-        // The LFOs: four phasors a sample apart over a run that does not reach the phase's wrap,
-        // sample by sample over one that does (the second LFO jumps there).
-        if (phase + (double)(n + 1) * lfoStep < 1.0)
-        {
-            runLfos(lfos, lfoTurns, n, m1Run, m2Run);
-            phase += (double)n * lfoStep;
-        }
-        else
-            for (int k = 0; k < n; ++k)
-            {
-                m1Run[k] = (float)lfos.sin1;
-                m2Run[k] = (float)lfos.sin2;
-                phase += lfoStep;
-                if (phase >= 1.0)
-                {
-                    phase -= 1.0;
-                    lfos = seedLfos(phase);
-                }
-                else
-                    lfos = lfoTurns.turn(lfos);
-            }
+        // The LFOs: four phasors a sample apart, side by side.
+        runLfos(lfos, lfoTurns, n, m1Run, m2Run);
+        phase = wrapPhase(phase + (double)n * lfoStep);
+        phase2 = wrapPhase(phase2 + (double)n * secondLfoRatio * lfoStep);
 
         for (int d = 0; d < 4; ++d)
             for (int k = 0; k < n;)
@@ -746,6 +743,7 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
     sizeNow = size;
     gainScale = lossScale;
     lfoPhase = phase;
+    lfoPhase2 = phase2;
 }
 
 } // namespace orvo

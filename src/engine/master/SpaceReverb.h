@@ -104,7 +104,8 @@ private:
     std::array<std::vector<float>, 8> line;
     std::array<int, 8> lineIndex{};
     std::array<float, 8> lineDamp{};
-    double lfoPhase = 0.0;
+    double lfoPhase = 0.0;  // the first modulation's phase, 0 .. 1
+    double lfoPhase2 = 0.0; // the second one's, turning 1.53 times as fast
     float sizeNow = 0.0f;
     std::array<float, 8> settledGain{}; // each line's loss at its length without the wobble
     float gainScale = -1.0f;            // the size scale settledGain was computed for
