@@ -478,7 +478,9 @@ void compareRestored(const std::vector<juce::AudioProcessorParameter*>& paramete
         if (!same && differ++ < 4)
             firstDiffer += (differ == 1 ? "; " : ", ") + expected[i].id + ": " + juce::String(value, 6) +
                            ", expected " + juce::String(wanted[i], 6);
-        if (std::abs(wanted[i] - before[i]) > 1.0e-5f && std::abs(value - before[i]) <= 1.0e-5f)
+        // Only a value that missed counts as kept: a drawn value may land within the tolerance of
+        // the one before, and then arriving at it is also staying at it.
+        if (!same && std::abs(wanted[i] - before[i]) > 1.0e-5f && std::abs(value - before[i]) <= 1.0e-5f)
             ++unchanged;
     }
     report.check(differ == 0 && unchanged == 0,
