@@ -13,6 +13,7 @@ packages=(
     xvfb xauth
     clang libclang-rt-14-dev
     xdotool libxtst-dev
+    dpkg-dev lintian desktop-file-utils appstream man-db
 )
 
 missing=()

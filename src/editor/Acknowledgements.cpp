@@ -28,6 +28,12 @@ void Acknowledgements::paint(juce::Graphics& g)
     g.fillAll(p[0].withAlpha((juce::uint8)0xF4));
     const auto area = getLocalBounds().toFloat().withSizeKeepingCentre(600.0f, 400.0f);
     LookAndFeel::drawPanel(g, area, 10.0f, "THANK YOU");
+    // The version a player quotes in a report, on the title's row.
+    g.setColour(p[7]);
+    g.setFont(font(12.5f));
+    g.drawText("ORVO KESTIL " KESTIL_VERSION,
+               juce::Rectangle<float>(area.getRight() - 232.0f, area.getY() + 10.0f, 200.0f, 22.0f),
+               juce::Justification::centredRight, true);
 
     struct Line
     {

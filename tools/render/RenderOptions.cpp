@@ -159,6 +159,11 @@ bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options, j
             options.help = true;
             continue;
         }
+        if (arg == "--version")
+        {
+            options.version = true;
+            continue;
+        }
         hasOtherOptions = true;
         if (arg == "--playing")
         {
@@ -274,7 +279,7 @@ bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options, j
         }
     }
 
-    if (options.help)
+    if (options.help || options.version)
         return true;
     if (options.listParams && options.listPresets)
     {
@@ -416,7 +421,7 @@ juce::String getUsageText()
            "                     [--playing] [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
            "                     [--midi FILE.mid] [--strike SECONDS:VELOCITY]...\n"
            "                     [--preset NAME|INDEX | --user-preset FILE]\n"
-           "       kestil-render --list-params | --list-presets\n"
+           "       kestil-render --list-params | --list-presets | --version | --help\n"
            "\n"
            "Renders the instrument as a host would and writes a 32-bit float stereo WAV.\n"
            "Defaults: 10 s, 48000 Hz, blocks of 512, 120 BPM, transport stopped.\n"
@@ -432,6 +437,8 @@ juce::String getUsageText()
            "choices\n"
            "  --list-presets     one line per factory preset: index, name, category (tab-separated)\n"
            "  --playing          runs the transport from position 0 at --bpm\n"
+           "  --version          prints the program's name and version\n"
+           "  --help, -h         prints this text\n"
            "Exit status: 0 done, 1 failed while rendering or writing, 2 bad arguments.\n";
 }
 

@@ -28,6 +28,7 @@ struct RenderOptions
     bool listParams = false;
     bool listPresets = false;
     bool help = false;
+    bool version = false;
     juce::String outPath;
     double seconds = 10.0;
     double sampleRate = 48000.0;

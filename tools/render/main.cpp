@@ -92,6 +92,11 @@ int run(const juce::StringArray& args)
         std::cout << render::getUsageText();
         return 0;
     }
+    if (options.version)
+    {
+        std::cout << "kestil-render " << KESTIL_VERSION << '\n';
+        return 0;
+    }
     if (options.listParams)
     {
         listParams();

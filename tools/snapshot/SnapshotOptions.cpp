@@ -38,7 +38,7 @@ juce::String getSnapshotUsage()
     return "usage: kestil-snapshot --out FILE.png [--page POOL|LINE|FIELD|MOVE|SPACE] [--line A..F]\n"
            "                       [--skin SPACE|ORVO] [--scale S] [--preset NAME|INDEX] [--state FILE]\n"
            "                       [--set ID=VALUE]... [--change ID=VALUE]... [--undo N]\n"
-           "                       [--open random|reset|history]... [--play SECONDS] [--settle MS]\n"
+           "                       [--open random|reset|history|thanks]... [--play SECONDS] [--settle MS]\n"
            "                       [--bounds FILE.tsv] [--tabs N]\n"
            "Writes the window as a PNG at 1000 S x 640 S pixels (S from 0.7 to 1.75).\n"
            "--change makes one named undo step each, as a knob turn would; --undo then undoes N of them.\n"
@@ -50,7 +50,7 @@ juce::String getSnapshotUsage()
 bool parseSnapshotOptions(const juce::StringArray& args, SnapshotOptions& options, juce::String& error)
 {
     static const juce::StringArray pages{"POOL", "LINE", "FIELD", "MOVE", "SPACE"};
-    static const juce::StringArray panels{"random", "reset", "history"};
+    static const juce::StringArray panels{"random", "reset", "history", "thanks"};
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -159,7 +159,7 @@ bool parseSnapshotOptions(const juce::StringArray& args, SnapshotOptions& option
         {
             if (!panels.contains(value))
             {
-                error = "--open: \"" + value + "\" is not random, reset or history";
+                error = "--open: \"" + value + "\" is not random, reset, history or thanks";
                 return false;
             }
             options.open.add(value);

@@ -213,6 +213,14 @@ int runSnapshot(const SnapshotOptions& options, juce::String& error)
             editor->toggleResetPanel();
         else if (panel == "history" && !editor->isHistoryOpen())
             editor->toggleHistory();
+        else if (panel == "thanks" && !editor->isAcknowledgementsShowing())
+        {
+            // The title opens it; the page is the one child of its kind on the content.
+            for (auto* layer : editor->getChildren())
+                for (auto* child : layer->getChildren())
+                    if (auto* page = dynamic_cast<ui::Acknowledgements*>(child))
+                        page->open();
+        }
     }
     if (options.tabs > 0)
     {
