@@ -106,8 +106,10 @@ for program in kestil-render orvo-kestil; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
     check "man --warnings: $program.1 has none${warnings:+: $warnings}" [ -z "$warnings" ]
     help_options=$("$work/x/usr/bin/$program" --help | options_of | tr '\n' ' ')
-    page_options=$(zcat "$page" | sed 's/\\-/-/g' | options_of | tr '\n' ' ')
-    check "$program: --help and its manual page name the same options ($help_options)" \
+    # The page's own entries: the line after each .TP names the option it explains.
+    page_options=$(zcat "$page" | sed 's/\\-/-/g' | awk 'item { print; item = 0 } /^\.TP/ { item = 1 }' |
+        options_of | tr '\n' ' ')
+    check "$program: --help and its manual page's entries name the same options ($help_options)" \
         [ "$help_options" = "$page_options" ]
     [ "$help_options" = "$page_options" ] || echo "      page: $page_options"
     check "$program: the manual page names the version" bash -c 'zcat "$1" | head -1 | grep -qF " $2\""' _ "$page" "$version"
