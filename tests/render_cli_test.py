@@ -136,6 +136,14 @@ with tempfile.TemporaryDirectory() as work:
     check(rows[0][1:] == ["INIT", "INIT"] and rows[8][1] == "Moir\u00e9" and rows[66][2] == "KEYS",
           "names as the bank holds them, accents included (%r)" % (rows[8:9],))
 
+    # The version a player quotes: the program's name and three numbers, and no file written.
+    before = set(os.listdir(work))
+    result = run(["--version"], work)
+    words = result.stdout.split()
+    check(result.returncode == 0 and len(words) == 2 and words[0] == "kestil-render"
+          and len(words[1].split(".")) == 3 and all(p.isdigit() for p in words[1].split("."))
+          and set(os.listdir(work)) == before, "--version prints \"kestil-render X.Y.Z\" (%r)" % result.stdout)
+
     # Every class of bad argument: status 2, one line on stderr, nothing written.
     with open(os.path.join(work, "not-a-state.bin"), "w") as f:
         f.write("hello")
