@@ -242,18 +242,10 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     midiMap->handleMidi(midi);
     keyboardState.processNextMidiBuffer(midi, 0, numSamples, true);
 
-    KestilEngine::Transport transport;
-    if (auto* head = getPlayHead())
-    {
-        if (const auto position = head->getPosition())
-        {
-            if (const auto bpm = position->getBpm())
-                transport.bpm = *bpm;
-            if (const auto ppq = position->getPpqPosition())
-                transport.ppqPosition = *ppq;
-            transport.isPlaying = position->getIsPlaying();
-        }
-    }
+    const double hostRate = getSampleRate() > 0.0 ? getSampleRate() : sampleRate;
+    auto* head = getPlayHead();
+    auto transport =
+        hostClock.next(head != nullptr ? head->getPosition() : HostClock::Position{}, numSamples, hostRate);
     if (transport.bpm > 0.0)
         hostBpm.store(transport.bpm, std::memory_order_relaxed);
 
@@ -262,7 +254,6 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     if (numSamples > 0 && buffer.getNumChannels() >= 2)
     {
         const double secondsPerBeat = transport.bpm > 20.0 ? 60.0 / transport.bpm : 3.0;
-        const double hostRate = getSampleRate() > 0.0 ? getSampleRate() : sampleRate;
         auto* const* channels = buffer.getArrayOfWritePointers();
         for (int offset = 0, n = 0; offset < numSamples; offset += n)
         {

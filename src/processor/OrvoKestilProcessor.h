@@ -2,6 +2,7 @@
 
 #include "engine/KestilEngine.h"
 #include "params/KestilParams.h"
+#include "processor/HostClock.h"
 #include "processor/MidiMap.h"
 #include "processor/SoundChangeFade.h"
 
@@ -154,6 +155,8 @@ public:
     std::atomic<int> currentProgram{0};
     std::unique_ptr<orvo::MidiMap> midiMap;
     bool randomRequested = false;
+    /** The host's transport, carried on between the positions it renews (audio thread). */
+    orvo::kestil::HostClock hostClock;
     /** The host's tempo at the last block, for the length of the echo's repeats. */
     std::atomic<double> hostBpm{120.0};
     /** Set by a plug-in wrapper whose hosts learn values only from the plug-in's own messages and
