@@ -351,6 +351,39 @@ TEST_F(MidiMapTest, TheHostStateCarriesTheMapAndARestoreMakesItTheDefault)
     EXPECT_EQ(juce::parseXML(mapFile())->getNumChildElements(), 1);
 }
 
+TEST_F(MidiMapTest, ARestoredMapWithoutLinksKeepsTheDefaultFileAndTheLinksInForce)
+{
+    // Links learned since the project was saved: in the default file and in this instance.
+    p->midiMap->fromTree(mapOf({link(2, 30, "a_cutoff"), actionLink(4, 7, 2)}), true);
+    const auto before = mapFile().loadFileAsString();
+    ASSERT_TRUE(before.contains("a_cutoff"));
+
+    struct Case
+    {
+        const char* what;
+        juce::ValueTree map;
+    };
+    const Case cases[] = {
+        {"a map without links", mapOf({})},
+        {"a map whose links all name nothing", mapOf({link(1, 1, "no_such_param"), actionLink(1, 2, 7)})},
+    };
+    for (const auto& c : cases)
+    {
+        juce::ValueTree state("ORVO_KESTIL");
+        state.appendChild(c.map.createCopy(), nullptr);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary(*state.createXml(), blob);
+
+        OrvoKestilProcessor restored;
+        restored.setStateInformation(blob.getData(), (int)blob.getSize());
+        EXPECT_EQ(mapFile().loadFileAsString(), before) << c.what;
+        const auto links = restored.midiMap->getLinks();
+        ASSERT_EQ(links.size(), 2u) << c.what;
+        EXPECT_EQ(links[0].target, aCutoff) << c.what;
+        EXPECT_EQ(links[1].target, previousTarget) << c.what;
+    }
+}
+
 TEST_F(MidiMapTest, DescribingTargets)
 {
     const std::pair<int, const char*> cases[] = {{aCutoff, "A CUTOFF"},

@@ -117,7 +117,7 @@ void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
         }
     }
 
-    // The map travels with the project but is machine-wide: a restored one becomes the default.
+    // The map travels with the project but is machine-wide: a restored one with links becomes the default.
     if (mapTree.isValid())
-        midiMap->fromTree(mapTree, true);
+        midiMap->restore(mapTree);
 }

@@ -2,6 +2,8 @@
 
 #include "processor/SafeXml.h"
 
+#include <algorithm>
+
 namespace orvo
 {
 
@@ -121,13 +123,12 @@ int MidiMap::findParameter(const juce::String& id) const
     return found != indexOfId.end() ? found->second : -1;
 }
 
-void MidiMap::fromTree(const juce::ValueTree& tree, bool save)
+bool MidiMap::readLinks(const juce::ValueTree& tree, Slots& slots) const
 {
     if (!tree.hasType("MIDI_MAP"))
-        return;
+        return false;
 
-    for (auto& link : links)
-        link.store(0);
+    slots.fill(0);
 
     // A number that is not one ("abc") would read as 0 and land the link on channel 1, controller 0
     // or the first action: such a link is dropped instead.
@@ -157,11 +158,30 @@ void MidiMap::fromTree(const juce::ValueTree& tree, bool save)
             if (target < 0)
                 continue;
         }
-        links[(size_t)slotOf(channel, cc)].store(target + 1);
+        slots[(size_t)slotOf(channel, cc)] = target + 1;
     }
+    return true;
+}
 
+void MidiMap::fromTree(const juce::ValueTree& tree, bool save)
+{
+    Slots slots;
+    if (!readLinks(tree, slots))
+        return;
+    for (size_t i = 0; i < slots.size(); ++i)
+        links[i].store(slots[i]);
     if (save)
         saveDefault();
+}
+
+void MidiMap::restore(const juce::ValueTree& tree)
+{
+    Slots slots;
+    if (!readLinks(tree, slots) || std::all_of(slots.begin(), slots.end(), [](int32_t s) { return s == 0; }))
+        return;
+    for (size_t i = 0; i < slots.size(); ++i)
+        links[i].store(slots[i]);
+    saveDefault();
 }
 
 juce::File MidiMap::defaultFile() const

@@ -52,6 +52,10 @@ public:
     juce::ValueTree toTree() const;
     /** Replaces every link from a "MIDI_MAP" tree; any other tree changes nothing. */
     void fromTree(const juce::ValueTree& tree, bool save);
+    /** A map restored with a host's state. One with links replaces these and becomes the default
+        file; one without any (a project saved before anything was learned) changes nothing, so the
+        links learned since stay with this instance and the next ones. */
+    void restore(const juce::ValueTree& tree);
     /** Reads the default file, if it exists and parses, without writing it back. */
     void loadDefault();
     /** Writes the default file; nothing is written when its folder cannot be made. */
@@ -74,6 +78,9 @@ public:
     std::atomic<int32_t> pendingProgram{-1};            // program change waiting for the timer
 
 private:
+    using Slots = std::array<int32_t, numSlots>;
+    /** The links of a "MIDI_MAP" tree as the slots hold them; false for any other tree. */
+    bool readLinks(const juce::ValueTree& tree, Slots& slots) const;
     void handleController(int slot, int value) noexcept;
     int findParameter(const juce::String& id) const;
 
