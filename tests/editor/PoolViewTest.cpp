@@ -136,3 +136,18 @@ TEST_F(EditorTest, PoolAdvancesOnlyWhileShowing)
     pump(200);
     EXPECT_EQ(pool.simulation().stepCount(), 121);
 }
+
+// The caption's root: one decimal below 100 Hz, whole hertz from there up (never JUCE's six digits).
+TEST(PoolCaption, RootIsWholeHertzFromAHundredUp)
+{
+    const std::pair<float, const char*> cases[] = {
+        {146.832f, "JUST  |  ROOT 147 Hz"}, {110.0f, "JUST  |  ROOT 110 Hz"},
+        {999.7f, "JUST  |  ROOT 1000 Hz"},  {55.0f, "JUST  |  ROOT 55.0 Hz"},
+        {99.94f, "JUST  |  ROOT 99.9 Hz"},  {99.96f, "JUST  |  ROOT 100 Hz"},
+        {16.35f, "JUST  |  ROOT 16.4 Hz"},  {4186.0f, "JUST  |  ROOT 4186 Hz"},
+    };
+    for (const auto& [root, text] : cases)
+        EXPECT_EQ(Pool::captionText(ratioset::just, root, false), juce::String(text)) << root;
+    EXPECT_EQ(Pool::captionText(ratioset::just, 146.832f, true), "JUST  |  ROOT 147 Hz  |  STILL");
+    EXPECT_EQ(Pool::captionText(99, 220.0f, false), Pool::captionText(ratioset::count - 1, 220.0f, false));
+}

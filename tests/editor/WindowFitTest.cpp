@@ -9,7 +9,11 @@
 #include "editor/look/Fonts.h"
 #include "editor/pages/Keyboard.h"
 #include "editor/pages/Lattice.h"
+#include "editor/pages/LineStrip.h"
 #include "editor/pages/PoolPage.h"
+#include "params/HelpTexts.h"
+
+#include <set>
 
 using namespace orvo::kestil;
 using namespace orvo::kestil::ui;
@@ -142,4 +146,66 @@ TEST_F(EditorTest, SectionTextsKeepClearOfTheirHeaderControls)
         }
     }
     EXPECT_GT(checked, 20);
+}
+
+// Every reason the line diagnostics can give is readable whole in a POOL strip at the window's own
+// size: one line, unsqueezed, inside the row under the names.
+TEST(LineStripReasons, EveryReasonFitsItsBox)
+{
+    const auto strip = PoolPage::layout(952, 552).strips[0];
+    const auto box = LineStrip::reasonBox(strip.getWidth(), strip.getHeight());
+    ASSERT_GT(LineStrip::namesRowHeight(strip.getHeight()), 0);
+    EXPECT_GE(box.getY(), LineStrip::namesRowHeight(strip.getHeight()) - 1);
+    EXPECT_LE(box.getBottom(), strip.getHeight());
+    EXPECT_GE((float)box.getHeight(), LineStrip::reasonFont().getHeight());
+
+    // Each reason brought about on line F (or the leader named), so that the texts are the real ones.
+    constexpr float keys = 1.0f, euclid = 2.0f, follow = 3.0f, lp24 = 1.0f, hp24 = 5.0f, pulse = 1.0f;
+    const int f = 5;
+    struct Case
+    {
+        std::vector<std::pair<int, float>> changes;
+        LineWhyView view;
+    };
+    std::vector<Case> cases = {
+        {{{lineParam(f, slot::level), 0.0f}}, {}},
+        {{}, {true, 0.0f, 0}},
+        {{{lineParam(f, slot::play), keys}, {pid::keysMode, 3.0f}}, {}},
+        {{{lineParam(f, slot::play), keys}}, {}},
+        {{{lineParam(f, slot::sustain), 0.0f}}, {}},
+        {{{lineParam(f, slot::play), euclid}, {lineParam(f, slot::pulses), 0.0f}}, {}},
+        {{{lineParam(f, slot::play), follow}, {lineParam(f, slot::follow), (float)f}}, {}},
+        {{{lineParam(f, slot::filter), lp24}, {lineParam(f, slot::cutoff), 20.0f}}, {}},
+        {{{lineParam(f, slot::filter), hp24}, {lineParam(f, slot::cutoff), 19000.0f}}, {}},
+        {{{lineParam(f, slot::source), pulse}, {lineParam(f, slot::charC), 1.0f}}, {}},
+    };
+    for (int leader = 0; leader < f; ++leader)
+    {
+        const std::pair<int, float> follows[] = {{lineParam(f, slot::play), follow},
+                                                 {lineParam(f, slot::follow), (float)leader}};
+        cases.push_back({{follows[0], follows[1], {lineParam(leader, slot::on), 0.0f}}, {}});
+        cases.push_back({{follows[0],
+                          follows[1],
+                          {lineParam(leader, slot::on), 1.0f},
+                          {lineParam(leader, slot::play), keys}},
+                         {}});
+    }
+
+    std::set<juce::String> reasons;
+    for (const auto& c : cases)
+    {
+        auto values = getDefaultValues();
+        values[(size_t)lineParam(f, slot::on)] = 1.0f;
+        values[(size_t)lineParam(f, slot::play)] = 0.0f;
+        values[(size_t)lineParam(f, slot::sustain)] = 0.5f;
+        values[(size_t)lineParam(f, slot::filter)] = 0.0f;
+        for (const auto& [index, v] : c.changes)
+            values[(size_t)index] = v;
+        const auto why = lineWhy(values, f, c.view);
+        ASSERT_TRUE(why.isNotEmpty()) << reasons.size();
+        reasons.insert(why);
+    }
+    EXPECT_EQ(reasons.size(), 10u + 2u * 5u);
+    for (const auto& why : reasons)
+        EXPECT_LE(LineStrip::reasonFont().getStringWidthFloat(why), (float)box.getWidth()) << why;
 }

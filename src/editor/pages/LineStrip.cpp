@@ -54,10 +54,22 @@ std::unique_ptr<juce::AccessibilityHandler> LineStrip::createAccessibilityHandle
                                                }));
 }
 
+juce::Rectangle<int> LineStrip::reasonBox(int w, int h)
+{
+    const int x = 26 + juce::jmin(juce::jmax(w - 26, 0), 20);
+    const int top = namesRowHeight(h) - 1;
+    return {x, top, juce::jmax(w - x - 8, 0), juce::jmax(h - top - 1, 0)};
+}
+
+juce::Font LineStrip::reasonFont()
+{
+    return font(10.5f);
+}
+
 void LineStrip::paint(juce::Graphics& g)
 {
     const auto& p = palette();
-    const int w = getWidth(), h = getHeight();
+    const int w = getWidth();
     const bool on = isOn(valueOf(processor, lineParam(line, slot::on)));
 
     if (isMouseOver(true))
@@ -65,6 +77,12 @@ void LineStrip::paint(juce::Graphics& g)
         g.setColour(p[9].withAlpha((juce::uint8)0x12));
         g.fillRoundedRectangle(getLocalBounds().toFloat(), 3.0f);
     }
+
+    // A reason is a sentence: beside the names it had some fifty pixels and was cut off, so the
+    // names move up and the reason takes the row under them, as wide as the strip.
+    const auto why = WindowSurface(processor).lineWhy(line);
+    const bool twoRows = why.isNotEmpty() && namesRowHeight(getHeight()) > 0;
+    const int h = twoRows ? namesRowHeight(getHeight()) : getHeight();
 
     const auto text = on ? p[8] : p[7];
     const int letterWidth = juce::jmin(juce::jmax(w - 26, 0), 20);
@@ -106,13 +124,12 @@ void LineStrip::paint(juce::Graphics& g)
     x += mw;
     remaining -= mw;
 
-    const auto why = WindowSurface(processor).lineWhy(line);
-    if (why.isNotEmpty() && remaining > 20)
-    {
-        g.setColour(p[10]);
-        g.setFont(font(10.5f));
+    g.setColour(p[10]);
+    g.setFont(reasonFont());
+    if (twoRows)
+        g.drawFittedText(why, reasonBox(w, getHeight()), juce::Justification::centredLeft, 1, 0.7f);
+    else if (why.isNotEmpty() && remaining > 20)
         g.drawFittedText(why, x + 4, 0, remaining - 8, h, juce::Justification::centredLeft, 2, 0.7f);
-    }
 }
 
 } // namespace orvo::kestil::ui

@@ -18,6 +18,14 @@ public:
     int getLine() const noexcept { return line; }
     Light& getLamp() noexcept { return lamp; }
 
+    /** A strip `h` tall with a reason to show puts its names in a row of this height and the reason
+        under them; 0 when the strip is too low for two rows (the reason then follows the meter). */
+    static int namesRowHeight(int h) noexcept { return h >= 28 ? h - 14 : 0; }
+    /** Where the reason goes in a strip of w x h with two rows: under the names, from the first name on. */
+    static juce::Rectangle<int> reasonBox(int w, int h);
+    /** The reason's face. */
+    static juce::Font reasonFont();
+
     void paint(juce::Graphics&) override;
     void resized() override;
     void mouseDown(const juce::MouseEvent&) override;

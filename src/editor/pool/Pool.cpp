@@ -355,14 +355,22 @@ void Pool::paintRimLetters(juce::Graphics& g, const PoolDisc& d, const PoolInput
     }
 }
 
-void Pool::paintCaption(juce::Graphics& g)
+juce::String Pool::captionText(int ratioSet, float rootHz, bool still)
 {
     const auto& sets = getParamSpec(pid::ratioSet).choices;
-    const int set = juce::jlimit(0, juce::jmax(0, sets.size() - 1), asIndex(lastInput.ratioSet));
-    const float root = readings.rootHz;
-    juce::String text = sets[set] + "  |  ROOT " + juce::String(root, root < 100.0f ? 1 : 0) + " Hz";
-    if (lastInput.still)
+    const int set = juce::jlimit(0, juce::jmax(0, sets.size() - 1), ratioSet);
+    // String(x, 0) is JUCE's general format (up to six significant digits), not "no decimals".
+    const bool below100 = std::round(rootHz * 10.0f) < 1000.0f;
+    const auto root = below100 ? juce::String(rootHz, 1) : juce::String(juce::roundToInt(rootHz));
+    juce::String text = sets[set] + "  |  ROOT " + root + " Hz";
+    if (still)
         text << "  |  STILL";
+    return text;
+}
+
+void Pool::paintCaption(juce::Graphics& g)
+{
+    const auto text = captionText(asIndex(lastInput.ratioSet), readings.rootHz, lastInput.still);
 
     const int band = std::min(getHeight(), 14);
     g.setFont(font(12.0f));

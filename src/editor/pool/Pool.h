@@ -38,6 +38,9 @@ public:
 
     /** The parameter a STIR target choice moves (SPREAD for anything unknown). */
     static int stirParameter(float targetChoice) noexcept;
+    /** The line under the disc: the set's name, the root (one decimal below 100 Hz, whole hertz from
+        there up) and STILL while the room is held. */
+    static juce::String captionText(int ratioSet, float rootHz, bool still);
 
 private:
     void timerCallback() override;
