@@ -3,11 +3,12 @@
 (transport playing at 120 BPM) and fails on
 
 - a periodic broadband burst: a short burst above 10 kHz that stands well above its own
-  surroundings and comes back at a fixed period (at least three times, within 3 ms). The same
+  surroundings and comes back at a fixed period (at least three times and at two thirds of its
+  places, within 3 ms). The same
   detector for every preset; a sound whose material is clicks, particles or strikes (its category)
   is judged against its own grid of bursts: it is rendered once more with SPACE off, and the
-  bursts found there (its strikes, drops, grains, stutters and their echoes) are its material and
-  not counted;
+  bursts found there (its strikes, drops, grains, ticks, stutters and their echoes) are its
+  material: a burst counts only away from them (10 ms) and 6 dB above their typical height;
 - sub-sonic energy: more than 10 % of the whole energy below 30 Hz;
 - bass that folds in mono: a 400 ms window (every 100 ms) in which the band below 150 Hz loses
   more than 3 dB when left and right are summed. Windows where the bass is not part of what is
@@ -37,10 +38,12 @@ BPM = 120.0
 # Lengths of the sync divisions "1/64" .. "4 BARS", in quarter notes.
 SYNC_BEATS = [1 / 16, 1 / 12, 1 / 8, 1 / 6, 1 / 4, 3 / 8, 1 / 3, 1 / 2, 3 / 4, 2 / 3, 1, 1.5, 2, 4, 8, 16]
 # Categories whose material is clicks, particles or strikes; so is any sound with a struck line
-# (KEYS, EUCLID, FOLLOW) or a line of drops or grains (PULSE, PARTICLE).
+# (KEYS, EUCLID, FOLLOW), a line of drops or grains (PULSE, PARTICLE) or of ticks (NOISE of the
+# kinds CRACKLE and VELVET).
 MATERIAL = {"CLICK", "GLITCH", "DIRT", "BOWL", "BELLS", "METAL", "PARTICLE", "KEYS"}
 STRUCK_PLAYS = {1, 2, 3}
 BURSTING_SOURCES = {1, 6}
+SOURCE_NOISE, TICKING_NOISES = 5, {3, 5}
 
 BURST_DB = 20.0         # above the high band's running median
 PERIOD_TOLERANCE = 0.003
@@ -74,9 +77,12 @@ def is_material(category, values):
     if category in MATERIAL:
         return True
     for letter in "abcdef":
-        if values.get(letter + "_on", 0.0) >= 0.5 and (
-                round(values.get(letter + "_play", 0.0)) in STRUCK_PLAYS
-                or round(values.get(letter + "_source", 0.0)) in BURSTING_SOURCES):
+        if values.get(letter + "_on", 0.0) < 0.5:
+            continue
+        source = round(values.get(letter + "_source", 0.0))
+        kind = min(int(6.0 * values.get(letter + "_char_a", 0.0)), 5)
+        if (round(values.get(letter + "_play", 0.0)) in STRUCK_PLAYS or source in BURSTING_SOURCES
+                or (source == SOURCE_NOISE and kind in TICKING_NOISES)):
             return True
     return False
 
@@ -114,24 +120,31 @@ def bursts(x, threshold=BURST_DB):
 
 
 def off_grid(found, grid):
-    """The bursts that are not within 10 ms of one of the grid's."""
-    return [(t, h) for t, h in found if all(abs(t - g) > 0.010 for g, _ in grid)]
+    """The bursts that are not the material's own: not within 10 ms of one of the grid's, and
+    standing 6 dB above the grid's typical burst."""
+    if not grid:
+        return found
+    typical = float(np.median([h for _, h in grid]))
+    return [(t, h) for t, h in found
+            if h > typical + 6.0 and all(abs(t - g) > 0.010 for g, _ in grid)]
 
 
 def periodic_train(found, seconds):
     """The longest train of bursts at a fixed period (0.25 s or more): at least three, each within
-    3 ms of its place, covering at least half the places from its first to the end. None if none."""
+    3 ms of its place, filling at least two thirds of the places from its first to the end. None if
+    none."""
     times = [t for t, _ in found]
     best = None
     for a in range(len(times)):
-        for b in range(a + 1, len(times)):
-            period = times[b] - times[a]
+        for b, m in ((b, m) for b in range(a + 1, len(times)) for m in (1, 2, 3)):
+            # Two bursts one, two or three places apart: a train may miss a place here and there.
+            period = (times[b] - times[a]) / m
             if period < 0.25:
                 continue
             places = int((seconds - 0.05 - times[a]) / period) + 1
             hits = [t for t in times if abs((t - times[a]) / period - round((t - times[a]) / period))
                     * period <= PERIOD_TOLERANCE and t >= times[a] - PERIOD_TOLERANCE]
-            if len(hits) >= 3 and len(hits) * 2 >= places and (best is None or len(hits) > len(best[1])):
+            if len(hits) >= 3 and len(hits) * 3 >= 2 * places and (best is None or len(hits) > len(best[1])):
                 best = (period, hits)
     return best
 
