@@ -183,7 +183,7 @@ TEST(FactoryBank, TheWrittenPresetsApplyAsGiven)
     EXPECT_NEAR(v[pid::spaceDecay], 9.0f, 1e-4f);
     EXPECT_NEAR(v[(size_t)lineParam(1, slot::beat)], 0.21f, 1e-4f);
     EXPECT_EQ(presetNamed("Still Surface").pairs.size(), 20u);
-    EXPECT_EQ(presetNamed("Singing Bowl").pairs.size(), 25u);
+    EXPECT_EQ(presetNamed("Singing Bowl").pairs.size(), 26u);
     EXPECT_EQ(presetNamed("Struck Field").pairs.size(), 42u);
 
     // "Struck Field" writes b_attack twice; both say 0, over a default of 3 s.
