@@ -31,9 +31,22 @@ protected:
 
     void TearDown() override
     {
+        settle();
         closeEditor();
+        settle();
+        // A window still on the desktop would take the next test's clicks and keys.
+        EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), 0);
         processor.reset();
         home.deleteRecursively();
+    }
+
+    /** Leaves nothing for the next test: no menu showing (a dismissed one goes away only once its
+        messages have run), no button or key held, no call or repaint still queued. */
+    void settle()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::ModifierKeys::currentModifiers = {};
+        pump(60);
     }
 
     /** Writes the window's settings file as a previous session would have left it. */
