@@ -2,13 +2,14 @@
 """Every factory sound as a listener would take it: each preset is rendered with kestil-render
 (transport playing at 120 BPM) and fails on
 
-- a periodic broadband burst: a short burst above 10 kHz that stands well above its own
-  surroundings and comes back at a fixed period (at least three times and at two thirds of its
-  places, within 3 ms). The same
-  detector for every preset; a sound whose material is clicks, particles or strikes (its category)
-  is judged against its own grid of bursts: it is rendered once more with SPACE off, and the
-  bursts found there (its strikes, drops, grains, ticks, stutters and their echoes) are its
-  material: a burst counts only away from them (10 ms) and 6 dB above their typical height;
+- a periodic broadband burst: a short burst above 10 kHz (2 ms) that stands 12 dB above its
+  surroundings (the median of the 200 ms around it) and comes back at a fixed period: at least
+  three times and at two thirds of its places, each within 3 ms. The same detector for every
+  preset; a sound whose material is clicks, particles or strikes (by its category, or a line that
+  is struck, drops, scatters grains or ticks) is judged against its own grid of bursts: it is
+  rendered once more with SPACE off, and the bursts found there (its strikes, drops, grains,
+  ticks, stutters and their echoes) are its material. A burst counts only away from them (10 ms)
+  and, where they are dense (ticks, grains), 6 dB above their typical height;
 - sub-sonic energy: more than 10 % of the whole energy below 30 Hz;
 - bass that folds in mono: a 400 ms window (every 100 ms) in which the band below 150 Hz loses
   more than 3 dB when left and right are summed. Windows where the bass is not part of what is
@@ -45,7 +46,7 @@ STRUCK_PLAYS = {1, 2, 3}
 BURSTING_SOURCES = {1, 6}
 SOURCE_NOISE, TICKING_NOISES = 5, {3, 5}
 
-BURST_DB = 20.0         # above the high band's running median
+BURST_DB = 12.0         # above the high band's running median
 PERIOD_TOLERANCE = 0.003
 SUBSONIC_LIMIT = 0.10
 MONO_LOSS_LIMIT_DB = 3.0
@@ -119,14 +120,12 @@ def bursts(x, threshold=BURST_DB):
     return [((i + 0.5) * frame / RATE, height) for i, height in sorted(found)]
 
 
-def off_grid(found, grid):
-    """The bursts that are not the material's own: not within 10 ms of one of the grid's, and
-    standing 6 dB above the grid's typical burst."""
-    if not grid:
-        return found
-    typical = float(np.median([h for _, h in grid]))
-    return [(t, h) for t, h in found
-            if h > typical + 6.0 and all(abs(t - g) > 0.010 for g, _ in grid)]
+def off_grid(found, grid, seconds):
+    """The bursts that are not the material's own: not within 10 ms of one of the grid's, and,
+    where the material bursts more than once a second (ticks, grains), standing 6 dB above its
+    typical burst."""
+    floor = float(np.median([h for _, h in grid])) + 6.0 if len(grid) > seconds else 0.0
+    return [(t, h) for t, h in found if h > floor and all(abs(t - g) > 0.010 for g, _ in grid)]
 
 
 def periodic_train(found, seconds):
@@ -213,7 +212,8 @@ def main():
             if is_material(categories[index], read_values(state)) and found:
                 # Its own bursts, looked for down to half the height: one that just misses the mark
                 # dry may just reach it with the room's tail on top.
-                found = off_grid(found, bursts(render_preset(index, "--set", "space_on=0"), BURST_DB / 2))
+                found = off_grid(found, bursts(render_preset(index, "--set", "space_on=0"), BURST_DB / 2),
+                                 args.seconds)
             train = periodic_train(found, args.seconds)
             share = subsonic_share(x)
             loss, seconds = mono_loss(x)
