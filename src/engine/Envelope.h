@@ -88,7 +88,8 @@ private:
 
 /**
     A line's envelope: a SMOOTH and a PUNCH generator of which only the selected one runs. Both
-    receive every stage change; the one not selected keeps its level frozen. The SMOOTH level is
+    receive every stage change; the one not selected stands still, and takes over the other's level
+    and stage when it is selected. The SMOOTH level is
     also the line's envelope output, so a running PUNCH copies its level there.
 
     Per chunk: update(curve, A, D, S, R) with the line's `curve` item.
@@ -106,10 +107,20 @@ struct LineEnvelope
         smooth.setSampleRate(sampleRate);
     }
 
-    /** Selects the curve (anything but PUNCH runs SMOOTH) and updates that generator's coefficients. */
+    /** Selects the curve (anything but PUNCH runs SMOOTH) and updates that generator's coefficients.
+        A newly selected generator goes on from where the other one was, level and stage: its own
+        were left behind when it stopped running, and a stale pair would bring back a released
+        line, or leave one idle at a level that never falls. */
     void update(int curveChoice, float attack, float decay, float sustain, float release) noexcept
     {
-        curveSelector = curveChoice == envcurve::punch ? envcurve::punch : envcurve::smooth;
+        const int selector = curveChoice == envcurve::punch ? envcurve::punch : envcurve::smooth;
+        if (selector != curveSelector)
+        {
+            const Envelope& from = running();
+            curveSelector = selector;
+            running().setLevel(from.getLevel());
+            running().setStage(from.getStage());
+        }
         running().update(attack, decay, sustain, release);
     }
 

@@ -62,8 +62,14 @@ public:
 
     /** A whole new sound was taken while the output is silent: the root goes straight to the new
         sound's root at the next chunk instead of gliding there from the old one, which would sweep
-        the new lines through the old sound's pitches as the output comes back. */
-    void takeNewSound() noexcept { rootJump = true; }
+        the new lines through the old sound's pitches as the output comes back. The bowl starts from
+        rest: what the old sound left ringing in it (at any level its settings let it build, far
+        above what the new one's could) would ring on under the new sound and outlast its tail. */
+    void takeNewSound() noexcept
+    {
+        rootJump = true;
+        bowl.reset();
+    }
 
     /** True while the drones are silenced by HUSH or by a stopped transport. */
     bool isHushActive() const noexcept;
