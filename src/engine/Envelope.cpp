@@ -31,6 +31,8 @@ float Envelope::coefficient(double logDrop, float seconds, double rate) noexcept
 void Envelope::setSampleRate(double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    // The glide of a moved sustain: as quick as a moved line level.
+    sustainGlide.prepare(sampleRate, 0.003);
     dirty = true;
 }
 
@@ -40,6 +42,15 @@ void Envelope::update(float attack, float decay, float sustain, float release) n
     if (!dirty && attack == cachedAttack && decay == cachedDecay && s == cachedSustain &&
         release == cachedRelease)
         return;
+    // A level resting on the sustain follows a new one by a glide; a step there would click.
+    if (s != cachedSustain && cachedSustain >= 0.0f &&
+        (stage == envstage::sustain || stage == envstage::settle))
+    {
+        if (stage == envstage::sustain)
+            sustainGlide.reset(level);
+        sustainGlide.setTarget(s);
+        stage = sustainGlide.isSettled() ? envstage::sustain : envstage::settle;
+    }
     cachedAttack = attack;
     cachedDecay = decay;
     cachedSustain = s;
@@ -81,6 +92,15 @@ float Envelope::stepMoving() noexcept
     }
     case envstage::sustain:
         v = sustainLevel;
+        break;
+    case envstage::settle:
+        v = sustainGlide.next();
+        sustainGlide.land();
+        if (sustainGlide.isSettled())
+        {
+            v = sustainLevel;
+            stage = envstage::sustain;
+        }
         break;
     case envstage::release:
         v *= releaseCoef;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SmoothedGain.h"
 #include "params/ChoiceLists.h"
 
 namespace orvo::kestil
@@ -13,6 +14,8 @@ constexpr int attack = 1;
 constexpr int decay = 2;
 constexpr int sustain = 3;
 constexpr int release = 4;
+// Sustaining while a moved SUSTAIN glides to its new level.
+constexpr int settle = 5;
 } // namespace envstage
 
 /**
@@ -38,7 +41,8 @@ public:
     /** New rate: the coefficients are recomputed at the next update(). */
     void setSampleRate(double newSampleRate) noexcept;
 
-    /** Times in seconds (0.0005 or less: the stage takes one sample), sustain 0 .. 1 (clamped). */
+    /** Times in seconds (0.0005 or less: the stage takes one sample), sustain 0 .. 1 (clamped).
+        A sustain moved while the level rests on it glides there (SETTLE), it never steps. */
     void update(float attack, float decay, float sustain, float release) noexcept;
 
     /** One sample: advances the stage and returns the level. Held and idle levels, most of a
@@ -84,6 +88,7 @@ private:
     float level = 0.0f;
     float sustainLevel = 0.0f;
     float attackCoef = 0.0f, decayCoef = 0.0f, releaseCoef = 0.0f;
+    SmoothedGain sustainGlide;
 };
 
 /**
@@ -147,7 +152,7 @@ struct LineEnvelope
         smooth.letGo();
     }
 
-    /** True when the running generator holds its level (sustaining or idle): every step then
+    /** True when the running generator holds its level (sustaining, not settling, or idle): every step then
         gives the same level until a strike or a let-go. */
     bool holds() const noexcept
     {
