@@ -2,6 +2,8 @@
 #include "engine/Draw.h"
 #include "engine/RatioSets.h"
 
+#include <iterator>
+
 #include <algorithm>
 #include <cmath>
 
@@ -165,11 +167,31 @@ LineChunk KestilEngine::prepareLineChunk(int lineIndex, int count) noexcept
 
     const int filterChoice = asIndex(param(slot::filter));
     chunk.filterOn = filterChoice > filtertype::off;
-    if (chunk.filterOn)
+    SmoothedGain* const glides[] = {&line.cutoffOctaves, &line.track, &line.filterEnv, &line.drive,
+                                    &line.driveShare};
+    const float drive = param(slot::drive);
+    line.cutoffOctaves.setTarget(std::log2(std::max(param(slot::cutoff), 1.0f)));
+    line.track.setTarget(param(slot::track));
+    line.filterEnv.setTarget(param(slot::env));
+    line.drive.setTarget(drive);
+    line.driveShare.setTarget(drive > 0.0f ? 1.0f : 0.0f);
+    // A line starting, or a filter switched on, takes its settings as they are.
+    if (!chunk.filterOn || !line.gainsPrimed)
+        for (auto* g : glides)
+            g->reset(g->getTarget());
+    chunk.filterMoving = chunk.filterOn && !std::all_of(std::begin(glides), std::end(glides),
+                                                        [](const SmoothedGain* g) { return g->isSettled(); });
+    if (chunk.filterMoving)
+    {
+        // The coefficients follow sample by sample in the line's finish.
+        line.filters[0].setType(std::min<int>(filterChoice, filtertype::hp24) - filtertype::lp24);
+        chunk.filterEnvLevel = line.envelope.output();
+    }
+    else if (chunk.filterOn)
     {
         auto& left = line.filters[0];
         left.setType(std::min<int>(filterChoice, filtertype::hp24) - filtertype::lp24);
-        left.setResonanceAndDrive(param(slot::reso), param(slot::drive));
+        left.setResonanceAndDrive(param(slot::reso), drive);
         left.setCutoff(orvo::Filter::lineCutoff(param(slot::cutoff), param(slot::track), f,
                                                 motion.lineCutoffFactor(lineIndex), param(slot::env),
                                                 line.envelope.output()),

@@ -26,6 +26,10 @@ struct LineChunk
     bool twinActive = false;    // `twin` on and the source is SINE, FM, RING or BAND
     double twinOffsetHz = 0.0;  // `beat` x effective BEAT when twinActive, else 0
     bool filterOn = false;      // `filter` is not OFF
+    // A filter setting moved and still glides: the filter takes new coefficients every sample,
+    // swept by the envelope level the chunk started with.
+    bool filterMoving = false;
+    float filterEnvLevel = 0.0f;
 };
 
 /** The root target: `root` x 2^(fine/1200) x keys x 2^(round(bend_range) bend/12) x motion, in 0.5 .. 16000

@@ -130,6 +130,7 @@ void Filter::copyCoefficientsFrom(const Filter& o) noexcept
     gPow3 = o.gPow3;
     ladderDenominator = o.ladderDenominator;
     outputGain = o.outputGain;
+    driveShare = o.driveShare;
 }
 
 void Filter::reset() noexcept
@@ -141,7 +142,7 @@ void Filter::reset() noexcept
 inline float Filter::svfSection(float x, float a1v, float a2v, float a3v, float& c1, float& c2, bool saturate,
                                 float& low) const noexcept
 {
-    return svfStep(x, a1v, a2v, a3v, c1, c2, saturate, inner, low);
+    return svfStep(x, a1v, a2v, a3v, c1, c2, saturate, inner, low, driveShare);
 }
 
 float Filter::process(float x) noexcept
@@ -153,11 +154,15 @@ float Filter::process(float x) noexcept
         const float y1 = onePole(u, s1);
         const float y2 = onePole(y1, s2);
         const float y3 = onePole(y2, s3);
-        return onePole(y3, s4) * outputGain;
+        const float gain = driveShare < 1.0f ? 1.0f + driveShare * (outputGain - 1.0f) : outputGain;
+        return onePole(y3, s4) * gain;
     }
 
     if (driveGain > 1.0f)
-        x = (softClip(x * driveGain + driveBias) - saturatedBias) * makeup;
+    {
+        const float driven = (softClip(x * driveGain + driveBias) - saturatedBias) * makeup;
+        x = driveShare < 1.0f ? x + driveShare * (driven - x) : driven;
+    }
 
     const bool saturate = inner > 0.0f;
     float low = 0.0f;

@@ -40,6 +40,11 @@ public:
     /** Cutoff in Hz (clamped to 20 .. 20000, then to 0.45 x the sample rate). */
     void setCutoff(float cutoffHz, double sampleRate) noexcept;
 
+    /** How much of the drive's shaping is heard, 0 .. 1: a drive leaving 0 fades its shaping in
+        through this rather than switching it on. Heard by process() only; the chunk loops take the
+        drive whole, so set it back to 1 before them. */
+    void setDriveShare(float share) noexcept { driveShare = share; }
+
     /** Copies the coefficients (not the state) of another filter, for the second channel. */
     void copyCoefficientsFrom(const Filter& other) noexcept;
 
@@ -113,13 +118,16 @@ private:
     // One state-variable section: returns the band, leaves the low in `low`; the band saturates
     // when asked, scaled by `innerAmount`.
     static float svfStep(float x, float a1v, float a2v, float a3v, float& c1, float& c2, bool saturate,
-                         float innerAmount, float& low) noexcept
+                         float innerAmount, float& low, float share = 1.0f) noexcept
     {
         const float d = x - c2;
         float band = a1v * c1 + a2v * d;
         low = c2 + a2v * c1 + a3v * d;
         if (saturate)
-            band = softClip(band * innerAmount) / innerAmount;
+        {
+            const float shaped = softClip(band * innerAmount) / innerAmount;
+            band = share < 1.0f ? band + share * (shaped - band) : shaped;
+        }
         c1 = 2.0f * band - c1;
         c2 = 2.0f * low - c2;
         return band;
@@ -157,6 +165,7 @@ private:
     float pendingG = 0.0f;
     // Ladder helpers derived with the coefficients.
     float gPow2 = 0.0f, gPow3 = 0.0f, ladderDenominator = 1.0f, outputGain = 1.0f;
+    float driveShare = 1.0f;
 };
 
 } // namespace orvo

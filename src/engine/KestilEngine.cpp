@@ -32,8 +32,9 @@ void KestilEngine::resetLines()
         lines[i] = Line{};
         lines[i].noiseRegister = 0xACE1u + (uint32_t)i;
         lines[i].envelope.setSampleRate(sampleRate);
-        for (auto* gain : {&lines[i].level, &lines[i].panLeft, &lines[i].panRight, &lines[i].echoSend,
-                           &lines[i].spaceSend, &lines[i].bowlSend})
+        auto& l = lines[i];
+        for (auto* gain : {&l.level, &l.panLeft, &l.panRight, &l.echoSend, &l.spaceSend, &l.bowlSend,
+                           &l.cutoffOctaves, &l.track, &l.filterEnv, &l.drive, &l.driveShare, &l.warmth})
             gain->prepare(sampleRate, gainTimeConstant);
     }
 }

@@ -46,6 +46,9 @@ struct Line
     // What a player or host moves while the line sounds glides per sample; a line coming back from
     // rest takes its gains as they are, since its own fade-in covers the jump.
     SmoothedGain level, panLeft, panRight, echoSend, spaceSend, bowlSend;
+    // So do the filter's settings (the cutoff in octaves; the drive's shaping fades in as the drive
+    // leaves 0) and SINE's WARMTH; they take new values every sample only while they glide.
+    SmoothedGain cutoffOctaves, track, filterEnv, drive, driveShare, warmth;
     bool gainsPrimed = false;
 };
 

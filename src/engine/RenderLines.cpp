@@ -32,6 +32,33 @@ KESTIL_LOOP_BODY void addSends(float* __restrict dryL, float* __restrict dryR, f
         spaceR[i] += right[i] * spaceGain[i];
     }
 }
+/** A line's two filters over a chunk while a setting of theirs glides: new coefficients every
+    sample, from the glides and what the chunk holds still (pitch, motion, envelope level). */
+void runMovingFilter(Line& line, const LineChunk& chunk, float resonance, float motionFactor,
+                     double sampleRate, float* left, float* right, int count) noexcept
+{
+    auto& fl = line.filters[0];
+    auto& fr = line.filters[1];
+    for (int i = 0; i < count; ++i)
+    {
+        const float cutoff = std::exp2(line.cutoffOctaves.next());
+        const float track = line.track.next();
+        const float env = line.filterEnv.next();
+        fl.setResonanceAndDrive(resonance, line.drive.next());
+        fl.setDriveShare(line.driveShare.next());
+        fl.setCutoff(
+            orvo::Filter::lineCutoff(cutoff, track, chunk.frequency, motionFactor, env, chunk.filterEnvLevel),
+            sampleRate);
+        fr.copyCoefficientsFrom(fl);
+        left[i] = fl.process(left[i]);
+        right[i] = fr.process(right[i]);
+    }
+    for (auto* g : {&line.cutoffOctaves, &line.track, &line.filterEnv, &line.drive, &line.driveShare})
+        g->land();
+    // The chunk loops hear the drive whole; a drive that faded out is 0 and has nothing to share.
+    fl.setDriveShare(1.0f);
+    fr.setDriveShare(1.0f);
+}
 } // namespace
 
 void KestilEngine::renderLines(int start, int count) noexcept
@@ -125,7 +152,8 @@ KESTIL_LOOP_BODY void KestilEngine::startLine(int l, int count, LineWork& w) noe
     line.echoSend.setTarget(echoSend);
     line.spaceSend.setTarget(spaceSend);
     line.bowlSend.setTarget(bowlSend);
-    if (!line.gainsPrimed)
+    const bool fresh = !line.gainsPrimed;
+    if (fresh)
     {
         for (auto* g :
              {&line.level, &line.panLeft, &line.panRight, &line.echoSend, &line.spaceSend, &line.bowlSend})
@@ -200,6 +228,15 @@ KESTIL_LOOP_BODY void KestilEngine::startLine(int l, int count, LineWork& w) noe
     block.twinOffset = chunk.twinOffsetHz;
     block.c1 = std::clamp(param(slot::charA) + motion.lineCharacterOffset(l), 0.0f, 1.0f);
     block.c2 = param(slot::charB);
+    float warmthRun[chunkLength];
+    line.warmth.setTarget(block.c2);
+    if (fresh || src != sourcetype::sine)
+        line.warmth.reset(block.c2);
+    else if (!line.warmth.isSettled())
+    {
+        line.warmth.fill(warmthRun, count);
+        block.c2Run = warmthRun;
+    }
     block.c3 = param(slot::charC);
     block.density = effectiveDensity();
 
@@ -242,7 +279,13 @@ KESTIL_LOOP_BODY void KestilEngine::finishLines(LineWork* work, int started, int
     Filter::PairJob jobs[kNumLines];
     int filtered = 0;
     for (int j = 0; j < started; ++j)
-        if (work[j].chunk.filterOn)
+        if (work[j].chunk.filterMoving)
+        {
+            const int l = work[j].line;
+            runMovingFilter(lines[(size_t)l], work[j].chunk, values[(size_t)lineParam(l, slot::reso)],
+                            motion.lineCutoffFactor(l), sampleRate, work[j].left, work[j].right, count);
+        }
+        else if (work[j].chunk.filterOn)
         {
             auto& line = lines[(size_t)work[j].line];
             jobs[filtered++] = {&line.filters[0], &line.filters[1], work[j].left, work[j].right};

@@ -95,13 +95,28 @@ KESTIL_LOOP_BODY void renderBody(SourceState& state, const SourceBlock& b) noexc
             }
         }
         mainVoice.carrierPhase = mainAt;
-        if (b.twin)
+        if (b.c2Run != nullptr)
         {
+            // A moved WARMTH glides sample by sample, norm and all.
             for (int i = 0; i < n; ++i)
-                twinPhase[i] = warm(sinWrapped(twinPhase[i]), warmth, norm);
+            {
+                const double w = b.c2Run[start + i];
+                const double wNorm = w > 0.0 ? 1.0 / (1.0 + 0.37 * w) : 1.0;
+                if (b.twin)
+                    twinPhase[i] = warm(sinWrapped(twinPhase[i]), w, wNorm);
+                mainPhase[i] = warm(sinWrapped(mainPhase[i]), w, wNorm);
+            }
         }
-        for (int i = 0; i < n; ++i)
-            mainPhase[i] = warm(sinWrapped(mainPhase[i]), warmth, norm);
+        else
+        {
+            if (b.twin)
+            {
+                for (int i = 0; i < n; ++i)
+                    twinPhase[i] = warm(sinWrapped(twinPhase[i]), warmth, norm);
+            }
+            for (int i = 0; i < n; ++i)
+                mainPhase[i] = warm(sinWrapped(mainPhase[i]), warmth, norm);
+        }
         writeChunk(b, start, n, mainPhase, twinPhase);
     }
 

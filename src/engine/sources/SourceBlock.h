@@ -27,6 +27,7 @@ struct SourceBlock
 
     float c1 = 0.0f; // CHARACTER 1 with motion, clamped to 0 .. 1
     float c2 = 0.0f;
+    const float* c2Run = nullptr; // CHARACTER 2 per sample while a move of it glides (SINE), else null
     float c3 = 0.0f;
     float density = 0.0f; // surface DENSITY, -1 .. +1
 };
