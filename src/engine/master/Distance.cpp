@@ -7,10 +7,21 @@
 
 namespace orvo::kestil
 {
+namespace
+{
+// Each pole of a moved distance's glide: short, so a mover's sweep is followed closely.
+constexpr double glideTimeConstant = 0.002;
+// Each pole of the darkening's fade in and out as the distance leaves 0 and comes back.
+constexpr double presenceTimeConstant = 0.003;
+// Below this the dry bus is left as it is.
+constexpr float openBelow = 0.001f;
+} // namespace
 
 void Distance::prepare(const StageSpec& setup) noexcept
 {
     sampleRate = setup.sampleRate > 0.0 ? setup.sampleRate : 44100.0;
+    amount.prepare(sampleRate, glideTimeConstant);
+    presence.prepare(sampleRate, presenceTimeConstant);
     reset();
 }
 
@@ -18,6 +29,7 @@ void Distance::reset() noexcept
 {
     low[0] = 0.0f;
     low[1] = 0.0f;
+    primed = false;
 }
 
 double Distance::cornerHz(double distance, double rate) noexcept
@@ -32,6 +44,21 @@ void Distance::process(juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& 
     if (numSamples <= 0 || dry.getNumChannels() < 2)
         return;
     const int n = std::min(numSamples, dry.getNumSamples());
+    amount.setTarget(d);
+    presence.setTarget(d > openBelow ? 1.0f : 0.0f);
+    if (!primed)
+    {
+        amount.reset(d);
+        presence.reset(presence.getTarget());
+        primed = true;
+    }
+    if ((!amount.isSettled() || !presence.isSettled()) && spaceSend.getNumChannels() >= 2 &&
+        spaceSend.getNumSamples() >= n)
+    {
+        glide(dry.getWritePointer(0), dry.getWritePointer(1), spaceSend.getWritePointer(0),
+              spaceSend.getWritePointer(1), n);
+        return;
+    }
 
     // The room hears the dry mix before it darkens.
     if (d > 0.0f && spaceSend.getNumChannels() >= 2)
@@ -42,7 +69,7 @@ void Distance::process(juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& 
                                                          dry.getReadPointer(ch), d * 0.8f, sendLength);
     }
 
-    if (d <= 0.001f)
+    if (d <= openBelow)
         return;
 
     const float c = orvo::onePoleCoefficient(cornerHz(d, sampleRate), sampleRate);
@@ -61,6 +88,28 @@ void Distance::process(juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& 
     }
     low[0] = stateL;
     low[1] = stateR;
+}
+
+void Distance::glide(float* left, float* right, float* sendLeft, float* sendRight, int n) noexcept
+{
+    float stateL = low[0], stateR = low[1];
+    for (int i = 0; i < n; ++i)
+    {
+        const float d = amount.next();
+        sendLeft[i] += left[i] * (d * 0.8f);
+        sendRight[i] += right[i] * (d * 0.8f);
+        const float c = orvo::onePoleCoefficient(cornerHz(d, sampleRate), sampleRate);
+        const float gain = 1.0f - 0.65f * d;
+        stateL += (left[i] - stateL) * c;
+        stateR += (right[i] - stateR) * c;
+        const float share = presence.next();
+        left[i] += share * (stateL * gain - left[i]);
+        right[i] += share * (stateR * gain - right[i]);
+    }
+    low[0] = stateL;
+    low[1] = stateR;
+    amount.land();
+    presence.land();
 }
 
 } // namespace orvo::kestil

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SmoothedGain.h"
 #include "engine/master/StageSpec.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -26,8 +27,14 @@ public:
     static double cornerHz(double distance, double sampleRate) noexcept;
 
 private:
+    /** A moved distance, sample by sample: the send, the corner and the level follow its glide,
+        and the darkening fades in and out around 0 instead of switching. */
+    void glide(float* left, float* right, float* sendLeft, float* sendRight, int n) noexcept;
+
     double sampleRate = 44100.0;
     float low[2] = {0.0f, 0.0f};
+    SmoothedGain amount, presence;
+    bool primed = false;
 };
 
 } // namespace orvo::kestil

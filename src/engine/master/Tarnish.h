@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SmoothedGain.h"
 #include "engine/master/StageSpec.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -9,14 +10,14 @@ namespace orvo::kestil
 
 /**
     TARNISH on the dry bus: a soft push into the curve, a lift of up to 40 % and a fine grain of noise
-    that follows the lines' loudness. Stateless apart from the engine's random generator it draws from,
-    so reset has nothing to clear.
+    that follows the lines' loudness. A moved amount glides sample by sample and fades the stage in
+    and out around 0, rather than switching it.
 */
 class Tarnish
 {
 public:
     void prepare(const StageSpec& setup) noexcept;
-    void reset() noexcept {}
+    void reset() noexcept { primed = false; }
 
     /** `tarnish` is the effective TARNISH (0 .. 1); `airFollower` the loudness the AIR bed follows
         (0 .. 1). Draws one number from `rng` per sample and channel, left then right, unless skipped;
@@ -26,6 +27,12 @@ public:
 
     /** Below this the stage leaves the bus untouched and draws nothing. */
     static constexpr float threshold = 0.001f;
+
+private:
+    void glide(float* left, float* right, int n, float airFollower, juce::Random* rng) noexcept;
+
+    SmoothedGain amount, presence;
+    bool primed = false;
 };
 
 } // namespace orvo::kestil
