@@ -22,7 +22,8 @@ constexpr double levelTimeConstant = 0.003;
 void Sub::prepare(double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-    level.prepare(sampleRate, levelTimeConstant);
+    for (auto* g : {&level, &drive, &driveShare})
+        g->prepare(sampleRate, levelTimeConstant);
     reset();
 }
 
@@ -66,14 +67,18 @@ void Sub::processChunk(const ValueSet& values, const ChunkInput& input, float* d
 
     const double k = target == frequency ? 1.0 : std::pow(target / frequency, 1.0 / n);
     const float step = (float)(1.0 / (0.02 * sampleRate)) * (on ? 1.0f : -1.0f);
+    const float driveNow = values[pid::subDrive];
+    drive.setTarget(driveNow);
+    driveShare.setTarget(driveNow > 0.0f ? 1.0f : 0.0f);
     if (!levelPrimed)
     {
-        level.reset(level.getTarget());
+        for (auto* g : {&level, &drive, &driveShare})
+            g->reset(g->getTarget());
         levelPrimed = true;
     }
-    const float drive = values[pid::subDrive];
-    const bool driven = drive > 0.0f;
-    const float d = 1.0f + 4.0f * drive;
+    const bool moving = !drive.isSettled() || !driveShare.isSettled();
+    const bool driven = driveNow > 0.0f;
+    const float d = 1.0f + 4.0f * driveNow;
     const float norm = driven ? 1.0f / std::tanh(d) : 1.0f;
 
     float peak = 0.0f;
@@ -81,7 +86,14 @@ void Sub::processChunk(const ValueSet& values, const ChunkInput& input, float* d
     {
         float s = (float)sinWrapped(phase);
         fade = std::clamp(fade + step, 0.0f, 1.0f);
-        if (driven)
+        if (moving)
+        {
+            // A moved drive: its curve sample by sample, faded in from the plain sine.
+            const float di = 1.0f + 4.0f * drive.next();
+            const float curved = std::tanh(di * s) / std::tanh(di);
+            s += driveShare.next() * (curved - s);
+        }
+        else if (driven)
             s = std::tanh(d * s) * norm;
         frequency *= k;
         phase = wrapStep(phase + frequency / sampleRate);
@@ -90,7 +102,8 @@ void Sub::processChunk(const ValueSet& values, const ChunkInput& input, float* d
         dryRight[i] += out;
         peak = std::max(peak, std::abs(out));
     }
-    level.land();
+    for (auto* g : {&level, &drive, &driveShare})
+        g->land();
     peakView.store(peak, std::memory_order_relaxed);
     frequencyView.store((float)frequency, std::memory_order_relaxed);
 }

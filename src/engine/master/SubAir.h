@@ -49,6 +49,8 @@ private:
     double frequency = 55.0;
     float fade = 0.0f;
     SmoothedGain level; // SUB LEVEL; jumps only while the sub is silent
+    // SUB DRIVE, and how much of its curve is heard: a drive leaving 0 fades its curve in.
+    SmoothedGain drive, driveShare;
     bool levelPrimed = false;
 };
 
