@@ -122,6 +122,42 @@ void MasterEq::runInSeries(Band* const* bands, float* left, float* right, int nu
     }
 }
 
+void MasterEq::glideInSeries(Band* const* bands, const Set* from, int count, float* left, float* right,
+                             int numSamples, float shareStep) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        Band& band = *bands[k];
+        const Set to{band.b0, band.b1, band.b2, band.a1, band.a2};
+        const float part = 1.0f / (float)numSamples;
+        const float shareTarget = band.active ? 1.0f : 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // The last sample takes the band's own coefficients exactly.
+            const float t = i + 1 == numSamples ? 1.0f : (float)(i + 1) * part;
+            band.share = band.share < shareTarget ? std::min(shareTarget, band.share + shareStep)
+                                                  : std::max(shareTarget, band.share - shareStep);
+            // Eased at both ends of the cross.
+            const float heard = band.share * band.share * (3.0f - 2.0f * band.share);
+            float c[5];
+            for (size_t j = 0; j < 5; ++j)
+                c[j] = from[k][j] + t * (to[j] - from[k][j]);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                float* const x = ch == 0 ? left : right;
+                const float in = x[i];
+                const float out = c[0] * in + c[1] * band.x1[ch] + c[2] * band.x2[ch] - c[3] * band.y1[ch] -
+                                  c[4] * band.y2[ch];
+                band.x2[ch] = band.x1[ch];
+                band.x1[ch] = in;
+                band.y2[ch] = band.y1[ch];
+                band.y1[ch] = out;
+                x[i] = heard < 1.0f ? in + heard * (out - in) : out;
+            }
+        }
+    }
+}
+
 void MasterEq::prepare(const StageSpec& setup)
 {
     sampleRate = setup.sampleRate;
@@ -152,8 +188,7 @@ void MasterEq::updateBands() noexcept
     {
         if (!active)
         {
-            if (band.active)
-                band.clearState();
+            // A band leaving keeps its last coefficients while process() crosses it out.
             band.active = false;
             return;
         }
@@ -213,21 +248,65 @@ void MasterEq::process(float* left, float* right, int numSamples, const Settings
     const std::array<float, 6> target{s.lowCut,  s.lowGain * mix,  s.midGain * mix,
                                       s.midFreq, s.highGain * mix, s.highCut};
     const float step = first ? 1.0f : (float)std::min(1.0, updateInterval / (0.02 * sampleRate));
+    // Settings found on a fresh start are taken as they are, without a glide from the plain wire.
+    bool firstStretch = first;
     first = false;
+    // A band crosses in or out over 5 ms.
+    const float shareStep = (float)(1.0 / (0.005 * sampleRate));
 
     for (int start = 0; start < numSamples; start += updateInterval)
     {
         const int count = std::min(updateInterval, numSamples - start);
         for (size_t k = 0; k < smooth.size(); ++k)
             smooth[k] += (target[k] - smooth[k]) * step;
+        Set before[5];
+        for (size_t k = 0; k < bands.size(); ++k)
+        {
+            const Band& b = bands[k];
+            before[k] = {b.b0, b.b1, b.b2, b.a1, b.a2};
+        }
         updateBands();
+        float* const l = left + start;
+        float* const r = right + start;
+
+        // New coefficients glide across the stretch and a band coming or going crosses with the
+        // plain wire, so that neither a moved setting nor a band switching in or out steps; a band
+        // that left is cleared once it is no longer heard.
+        if (firstStretch)
+            for (auto& b : bands)
+                b.share = b.active ? 1.0f : 0.0f;
+        bool moved = false;
+        Band* running[5];
+        Set from[5];
+        int runningCount = 0;
+        for (size_t k = 0; k < bands.size(); ++k)
+        {
+            Band& b = bands[k];
+            if (!b.active && b.share <= 0.0f)
+                continue;
+            const Set now{b.b0, b.b1, b.b2, b.a1, b.a2};
+            // A band coming in starts on its own coefficients, from a clear state.
+            from[runningCount] = b.share > 0.0f ? before[k] : now;
+            moved = moved || now != from[runningCount] || b.share != (b.active ? 1.0f : 0.0f);
+            running[runningCount++] = &b;
+        }
+        firstStretch = false;
+        if (moved)
+        {
+            glideInSeries(running, from, runningCount, l, r, count, shareStep);
+            for (auto& b : bands)
+                if (!b.active && b.share <= 0.0f)
+                    b.clearState();
+            continue;
+        }
+        for (auto& b : bands)
+            if (!b.active)
+                b.clearState();
         Band* active[5];
         int activeCount = 0;
         for (auto& band : bands)
             if (band.active)
                 active[activeCount++] = &band;
-        float* const l = left + start;
-        float* const r = right + start;
         switch (activeCount)
         {
         case 1:

@@ -37,6 +37,9 @@ private:
     {
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
         bool active = false;
+        // How much of the band is heard, 0 .. 1: a band coming in or leaving crosses with the
+        // plain wire instead of switching.
+        float share = 0.0f;
         float x1[2] = {0.0f, 0.0f}, x2[2] = {0.0f, 0.0f}, y1[2] = {0.0f, 0.0f}, y2[2] = {0.0f, 0.0f};
 
         void clearState() noexcept;
@@ -47,6 +50,14 @@ private:
         computes what it would alone, band after band. */
     template <int N>
     static void runInSeries(Band* const* bands, float* left, float* right, int numSamples) noexcept;
+
+    /** The coefficients of a band: b0, b1, b2, a1, a2. */
+    using Set = std::array<float, 5>;
+    /** The same while coefficients move: each band's glide in a straight line, sample by sample,
+        from `from` to its own coefficients, which it reaches on the last sample; its share moves
+        by `shareStep` per sample toward 1 when active, 0 when not. */
+    static void glideInSeries(Band* const* bands, const Set* from, int count, float* left, float* right,
+                              int numSamples, float shareStep) noexcept;
 
     void updateBands() noexcept;
 
