@@ -34,6 +34,21 @@ constexpr KindShape shapes[4] = {
     {0.12, 90.0f, false, 0.0f, 1.1f},  // REVERSE
 };
 
+// Each pole of the glide of a moved FEEDBACK, TONE or WOW.
+constexpr double settingTimeConstant = 0.004;
+// How long DIGITAL and BUCKET take to cross from the old time to a new one.
+constexpr double crossSeconds = 0.04;
+
+/** The tone filter's corner at a TONE (0 .. 1), as a one-pole coefficient. */
+float toneCoefficient(int kind, double tone, double rate) noexcept
+{
+    double fc = 500.0 * std::pow(24.0, tone);
+    if (kind == echotype::bucket)
+        fc = std::min(3000.0, fc);
+    fc = std::clamp(fc, 200.0, 16000.0);
+    return orvo::onePoleCoefficient(fc, rate);
+}
+
 // Phases step by less than a cycle, so one subtraction brings them back into [0, 1) with the very
 // value floor would give; floor is the fallback for anything else.
 double fraction(double x) noexcept
@@ -52,6 +67,8 @@ void Echo::prepare(const StageSpec& setup)
     lineLength = (int)(4.0 * rate) + 16;
     lineLeft.assign((size_t)lineLength, 0.0f);
     lineRight.assign((size_t)lineLength, 0.0f);
+    for (auto* g : {&feedbackGlide, &toneGlide, &wowGlide})
+        g->prepare(rate, settingTimeConstant);
     reset();
 }
 
@@ -71,6 +88,10 @@ void Echo::clearState() noexcept
     for (int ch = 0; ch < 2; ++ch)
         toneLow[ch] = darkLow[ch] = lowCut[ch] = 0.0f;
     reversePhase = 0.0;
+    primed = false;
+    timePoles[0] = timePoles[1] = timePoles[2] = 0.0;
+    timeTarget = 0.0;
+    crossAt = 1.0;
 }
 
 bool Echo::holdsOnlyBelow(float level) const noexcept
@@ -190,23 +211,52 @@ KESTIL_LOOP_BODY void Echo::runBody(const float* sendLeft, const float* sendRigh
     const double longest = isReverse ? 0.5 * len - 8.0 : len - 8.0;
     const double target = std::max(1.0, std::min(beats * 60.0 / std::max(s.tempo, 20.0) * rate, longest));
     if (delay <= 0.0)
-        delay = target;
+        delay = timeTarget = target;
 
     const double glide = orvo::smoothingCoefficient(shape.glideSeconds, rate);
-    double fc = 500.0 * std::pow(24.0, (double)s.tone);
-    if (kind == echotype::bucket)
-        fc = std::min(3000.0, fc);
-    fc = std::clamp(fc, 200.0, 16000.0);
-    const float a = orvo::onePoleCoefficient(fc, rate);
+    const bool tapeTime = kind == echotype::tape;
+    const bool crossTime = kind == echotype::digital || kind == echotype::bucket;
+    if (tapeTime && target != timeTarget)
+    {
+        for (double& pole : timePoles)
+            pole += timeTarget - target;
+        timeTarget = target;
+    }
+    // A cross under way finishes before the next one starts from where it arrived.
+    if (crossTime && crossAt >= 1.0 && target != delay)
+    {
+        crossFrom = delay;
+        delay = target;
+        crossAt = 0.0;
+    }
+    const double poleStep = orvo::smoothingCoefficient(shape.glideSeconds / 3.0, rate);
+    const double crossStep = 1.0 / (crossSeconds * rate);
+    const bool timeMoves = (tapeTime && timePoles[2] != 0.0) || (crossTime && crossAt < 1.0) ||
+                           (!tapeTime && !crossTime && delay + (target - delay) * glide != delay);
+    const float a = toneCoefficient(kind, (double)s.tone, rate);
     const float b = orvo::onePoleCoefficient((double)shape.lowCutHz, rate);
 
     const float fb = std::clamp(s.feedback, 0.0f, 1.05f);
     const bool clean = kind == echotype::digital && fb <= 1.0f;
     const float drive = shape.drive;
 
-    const double wobble = (double)shape.wobbleScale * std::clamp((double)s.wow, 0.0, 1.0);
+    const float wow = std::clamp(s.wow, 0.0f, 1.0f);
+    feedbackGlide.setTarget(fb);
+    toneGlide.setTarget(std::clamp(s.tone, 0.0f, 1.0f));
+    wowGlide.setTarget(wow);
+    if (!primed)
+    {
+        for (auto* g : {&feedbackGlide, &toneGlide, &wowGlide})
+            g->reset(g->getTarget());
+        primed = true;
+    }
+    const bool wowMoves = !wowGlide.isSettled() && shape.wobbleScale > 0.0f;
+    const double wobble = (double)shape.wobbleScale * (double)wow;
     const double wowDepth = 0.0035 * rate * wobble;
     const double flutterDepth = 0.0006 * rate * wobble;
+    // Depth per unit of a gliding WOW.
+    const double wowPerUnit = 0.0035 * rate * (double)shape.wobbleScale;
+    const double flutterPerUnit = 0.0006 * rate * (double)shape.wobbleScale;
     const double wowStep = (kind == echotype::bucket ? 0.9 : 0.55) / rate;
     const double flutterStep = 6.3 / rate;
 
@@ -229,7 +279,7 @@ KESTIL_LOOP_BODY void Echo::runBody(const float* sendLeft, const float* sendRigh
     for (int runStart = 0; runStart < numSamples;)
     {
         int n = std::min(maxRun, numSamples - runStart);
-        const bool held = !isReverse && wobble <= 0.0 && delay + (target - delay) * glide == delay;
+        const bool held = !isReverse && wobble <= 0.0 && !wowMoves && !timeMoves;
         if (held)
         {
             const double distance = std::clamp(delay, 1.0, len - 8.0);
@@ -245,20 +295,55 @@ KESTIL_LOOP_BODY void Echo::runBody(const float* sendLeft, const float* sendRigh
             // The distances first: the glide and the wobble hang on nothing the reads do, and a run
             // ends just before a sample whose tap would reach into it. Then the reads, side by side.
             double distances[maxRun];
+            // A moving WOW: its depth sample by sample, from a copy of the glide, since the run may
+            // end early; the glide itself moves on by the run's length below.
+            float wows[maxRun];
+            if (wowMoves)
+            {
+                SmoothedGain ahead = wowGlide;
+                ahead.fill(wows, n);
+            }
+            double fromDistances[maxRun];
+            float crossGains[maxRun];
+            const bool crossing = crossTime && crossAt < 1.0;
             for (int k = 0; k < n; ++k)
             {
-                const double nextDelay = delay + (target - delay) * glide;
-                double distance = nextDelay;
-                if (wobble > 0.0)
-                    distance += sinWrapped(wowPhase) * wowDepth + sinWrapped(flutterPhase) * flutterDepth;
-                distance = std::clamp(distance, 1.0, len - 8.0);
-                if (k > 0 && !(distance > (double)(k + 3)))
+                double poles[3] = {timePoles[0], timePoles[1], timePoles[2]};
+                double nextDelay = delay;
+                if (tapeTime)
+                {
+                    poles[0] -= poles[0] * poleStep;
+                    poles[1] += (poles[0] - poles[1]) * poleStep;
+                    poles[2] += (poles[1] - poles[2]) * poleStep;
+                    nextDelay = timeTarget + poles[2];
+                }
+                else if (!crossTime)
+                    nextDelay = delay + (target - delay) * glide;
+                double wobbleNow = 0.0;
+                if (wowMoves)
+                    wobbleNow =
+                        (sinWrapped(wowPhase) * wowPerUnit + sinWrapped(flutterPhase) * flutterPerUnit) *
+                        (double)wows[k];
+                else if (wobble > 0.0)
+                    wobbleNow = sinWrapped(wowPhase) * wowDepth + sinWrapped(flutterPhase) * flutterDepth;
+                const double distance = std::clamp(nextDelay + wobbleNow, 1.0, len - 8.0);
+                const double fromDistance = std::clamp(crossFrom + wobbleNow, 1.0, len - 8.0);
+                const double nearest = crossing ? std::min(distance, fromDistance) : distance;
+                if (k > 0 && !(nearest > (double)(k + 3)))
                 {
                     n = k;
                     break;
                 }
                 distances[k] = distance;
+                if (crossing)
+                {
+                    fromDistances[k] = fromDistance;
+                    crossAt = std::min(1.0, crossAt + crossStep);
+                    crossGains[k] = (float)crossAt;
+                }
                 delay = nextDelay;
+                for (int p = 0; p < 3; ++p)
+                    timePoles[p] = poles[p];
                 wowPhase = fraction(wowPhase + wowStep);
                 flutterPhase = fraction(flutterPhase + flutterStep);
             }
@@ -267,8 +352,23 @@ KESTIL_LOOP_BODY void Echo::runBody(const float* sendLeft, const float* sendRigh
                 const Tap tap = tapAt((double)at - distances[k]);
                 reads[0][k] = read(lineLeft, tap);
                 reads[1][k] = read(lineRight, tap);
+                if (crossing)
+                {
+                    // Equal power: the two taps hold different moments of the sound.
+                    const float x = crossGains[k];
+                    const float inGain = std::sin(1.5707964f * x), outGain = std::cos(1.5707964f * x);
+                    const Tap from = tapAt((double)at - fromDistances[k]);
+                    reads[0][k] = inGain * reads[0][k] + outGain * read(lineLeft, from);
+                    reads[1][k] = inGain * reads[1][k] + outGain * read(lineRight, from);
+                }
                 if (++at >= lineLength)
                     at = 0;
+            }
+            if (tapeTime && std::abs(timePoles[0]) < 1.0e-6 && std::abs(timePoles[1]) < 1.0e-6 &&
+                std::abs(timePoles[2]) < 1.0e-6)
+            {
+                timePoles[0] = timePoles[1] = timePoles[2] = 0.0;
+                delay = timeTarget;
             }
         }
         else
@@ -308,17 +408,41 @@ KESTIL_LOOP_BODY void Echo::runBody(const float* sendLeft, const float* sendRigh
             }
         }
 
+        if (wowMoves)
+            for (int k = 0; k < n; ++k)
+                wowGlide.next();
         // Only what is fed back is filtered, so every repeat is darker than the last. Each filter
-        // goes over the whole run, both channels side by side.
-        toneFilter.runRows<2>(tone, reads[0], lows[0], maxRun, n);
-        if (shape.dark)
-            toneFilter.runRows<2>(dark, lows[0], lows[0], maxRun, n);
+        // goes over the whole run, both channels side by side; a moved TONE glides its corner
+        // sample by sample instead.
+        if (toneGlide.isSettled())
+        {
+            toneFilter.runRows<2>(tone, reads[0], lows[0], maxRun, n);
+            if (shape.dark)
+                toneFilter.runRows<2>(dark, lows[0], lows[0], maxRun, n);
+        }
+        else
+            for (int k = 0; k < n; ++k)
+            {
+                const float c = toneCoefficient(kind, (double)toneGlide.next(), rate);
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    tone[ch] = (1.0f - c) * tone[ch] + c * reads[ch][k];
+                    float y = tone[ch];
+                    if (shape.dark)
+                        y = dark[ch] = (1.0f - c) * dark[ch] + c * y;
+                    lows[ch][k] = y;
+                }
+            }
         cutFilter.runRows<2>(cut, lows[0], lowCuts[0], maxRun, n);
+        float feedbacks[maxRun];
+        const bool feedbackMoves = !feedbackGlide.isSettled();
+        if (feedbackMoves)
+            feedbackGlide.fill(feedbacks, n);
         for (int ch = 0; ch < 2; ++ch)
             for (int k = 0; k < n; ++k)
             {
                 const float h = lows[ch][k] - lowCuts[ch][k];
-                const float f = fb * h;
+                const float f = (feedbackMoves ? feedbacks[k] : fb) * h;
                 feeds[ch][k] = clean ? std::clamp(f, -2.0f, 2.0f) : softCurve(f * drive) / drive;
                 if (shape.dark)
                     reads[ch][k] = h; // what is heard
@@ -355,6 +479,11 @@ KESTIL_LOOP_BODY void Echo::runBody(const float* sendLeft, const float* sendRigh
         darkLow[ch] = dark[ch];
         lowCut[ch] = cut[ch];
     }
+    for (auto* g : {&feedbackGlide, &toneGlide, &wowGlide})
+        g->land();
+    // A WOW that glided on a kind without wobble has nothing to carry.
+    if (shape.wobbleScale <= 0.0f)
+        wowGlide.reset(wow);
 }
 
 } // namespace orvo::kestil

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SmoothedGain.h"
 #include "engine/master/StageSpec.h"
 #include "params/ChoiceLists.h"
 
@@ -80,6 +81,16 @@ private:
     float lowCut[2] = {0.0f, 0.0f};
     double reversePhase = 0.0;
     int lastKind = echotype::tape;
+    // FEEDBACK, TONE and WOW as they glide after a move; sample by sample only while they do.
+    SmoothedGain feedbackGlide, toneGlide, wowGlide;
+    // A new time: TAPE glides there through three poles, so its pitch bends without a corner where
+    // the glide starts (each pole's distance to `timeTarget`, in samples); DIGITAL and BUCKET cross
+    // from the old tap (`crossFrom`) to the new one while `crossAt` runs from 0 to 1.
+    double timePoles[3] = {0.0, 0.0, 0.0};
+    double timeTarget = 0.0;
+    double crossFrom = 0.0;
+    double crossAt = 1.0;
+    bool primed = false;
 };
 
 } // namespace orvo::kestil
