@@ -38,12 +38,16 @@ void Break::prepare(const StageSpec& setup)
         c.assign((size_t)std::max(1, maxBlock), 0.0f);
     mixRamp.assign((size_t)std::max(1, maxBlock), 0.0f);
     mix.prepare(rate, 0.005);
+    feedback.prepare(rate, 0.004);
+    feedbackShare.prepare(rate, 0.004);
     reset();
 }
 
 void Break::reset() noexcept
 {
     delayTime = -1.0;
+    feedbackPrimed = false;
+    crossAt = 1.0;
     holdPhase = 0.0;
     delayWrite = stutterWrite = 0;
     sliceLength = 16;
@@ -118,11 +122,31 @@ KESTIL_LOOP_BODY void Break::processBody(const Buses& buses, const Settings& s) 
 
     // Settings for the block.
     const float fb = std::clamp(s.feedback, 0.0f, 1.2f);
-    const bool feedbackOn = fb > 0.0001f;
+    feedback.setTarget(fb);
+    feedbackShare.setTarget(fb > 0.0001f ? 1.0f : 0.0f);
+    if (!feedbackPrimed)
+    {
+        feedback.reset(fb);
+        feedbackShare.reset(feedbackShare.getTarget());
+        feedbackPrimed = true;
+    }
+    const bool feedbackMoves = !feedback.isSettled() || !feedbackShare.isSettled();
+    const bool feedbackOn = fb > 0.0001f || feedbackMoves;
     const double delayTarget = std::clamp((double)s.timeMs * 0.001 * rate, 2.0, (double)delayLength - 4.0);
-    if (delayTime < 0.0)
+    if (delayTime < 0.0 || !feedbackOn)
+    {
+        // Unheard: the time is taken as it is.
         delayTime = delayTarget;
-    const double glide = orvo::smoothingCoefficient(0.03, rate);
+        crossAt = 1.0;
+    }
+    else if (crossAt >= 1.0 && delayTarget != delayTime)
+    {
+        // A cross under way finishes before the next one starts from where it arrived.
+        crossFrom = delayTime;
+        delayTime = delayTarget;
+        crossAt = 0.0;
+    }
+    const double crossStep = 1.0 / (0.02 * rate);
     const float lowCoeff = orvo::onePoleCoefficient(9000.0, rate);
     const float dcPole = orvo::DcBlocker::poleFor(12.0, rate);
 
@@ -177,8 +201,20 @@ KESTIL_LOOP_BODY void Break::processBody(const Buses& buses, const Settings& s) 
             stutterLeft = 0;
         }
 
-        if (feedbackOn)
-            delayTime += (delayTarget - delayTime) * glide;
+        float fbNow = fb, shareNow = 1.0f;
+        if (feedbackMoves)
+        {
+            fbNow = feedback.next();
+            shareNow = feedbackShare.next();
+        }
+        const bool crossing = crossAt < 1.0;
+        float inGain = 1.0f, outGain = 0.0f;
+        if (crossing)
+        {
+            crossAt = std::min(1.0, crossAt + crossStep);
+            inGain = std::sin(1.5707964f * (float)crossAt);
+            outGain = std::cos(1.5707964f * (float)crossAt);
+        }
 
         bool tick = false;
         if (reducerOn)
@@ -202,20 +238,27 @@ KESTIL_LOOP_BODY void Break::processBody(const Buses& buses, const Settings& s) 
 
             if (feedbackOn)
             {
-                double position = (double)delayWrite - delayTime;
-                while (position < 0.0)
-                    position += delayLength;
-                const int j = (int)position;
-                const float t = (float)(position - j);
-                const int jn = j + 1 >= delayLength ? 0 : j + 1;
-                const float d =
-                    c.delayLine[(size_t)j] + (c.delayLine[(size_t)jn] - c.delayLine[(size_t)j]) * t;
+                const auto readAt = [&](double time)
+                {
+                    double position = (double)delayWrite - time;
+                    while (position < 0.0)
+                        position += delayLength;
+                    const int j = (int)position;
+                    const float t = (float)(position - j);
+                    const int jn = j + 1 >= delayLength ? 0 : j + 1;
+                    return c.delayLine[(size_t)j] + (c.delayLine[(size_t)jn] - c.delayLine[(size_t)j]) * t;
+                };
+                float d = readAt(delayTime);
+                if (crossing)
+                    d = inGain * d + outGain * readAt(crossFrom);
                 c.low += (d - c.low) * lowCoeff;
                 const float y = c.dc.process(c.low, dcPole);
                 // Both the loop and the output pass the soft ceiling, so even 120 % stays bounded.
-                const float w = x + fb * softCurve(y);
+                const float w = x + fbNow * softCurve(y);
                 c.delayLine[(size_t)delayWrite] = w;
                 out = softCurve(0.7f * w) / 0.7f;
+                if (feedbackMoves)
+                    out = x + shareNow * (out - x);
             }
             else
             {
@@ -257,6 +300,9 @@ KESTIL_LOOP_BODY void Break::processBody(const Buses& buses, const Settings& s) 
             --stutterLeft;
         }
     }
+
+    feedback.land();
+    feedbackShare.land();
 
     // The sends were taken before the break: give them the broken difference at their own level.
     const double dryLevel = 0.5 * (rms(clean[0].data(), n) + rms(clean[1].data(), n)) + 0.000000001;

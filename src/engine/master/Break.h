@@ -82,6 +82,13 @@ private:
     juce::Random rng{seed};
     Channel channels[2];
     SmoothedGain mix; // the wet share, gliding per sample
+    // A moved FEEDBACK glides, and its loop fades in as it leaves 0 (and out as it reaches 0); a
+    // new FEEDBACK TIME crosses from the old tap (at `crossFrom`) to the new one while `crossAt`
+    // runs from 0 to 1.
+    SmoothedGain feedback, feedbackShare;
+    bool feedbackPrimed = false;
+    double crossFrom = 0.0;
+    double crossAt = 1.0;
     std::vector<float> mixRamp;
     std::vector<float> clean[2];
 };
