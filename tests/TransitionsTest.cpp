@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -249,6 +250,157 @@ TEST(Transitions, GainsMovedWhileSoundPlaysGlide)
                                    });
             expectSmooth(measureChange(take, at), std::string(c.name) + " at block " + std::to_string(block));
         }
+}
+
+namespace
+{
+/** A locked 997 Hz sine on line A: a tone with nothing above 8 kHz, where any step is heard. */
+void exposedTone(OrvoKestilProcessor& p)
+{
+    soloLineA(p);
+    setParam(p, lineParam(0, slot::lock), 1.0f);
+    setParam(p, lineParam(0, slot::hz), 997.0f);
+}
+
+/** The loudest 5 ms above 8 kHz within [from, to) seconds, in dB. */
+double loudestHigh(const Take& take, double from, double to)
+{
+    const auto at = [](double s) { return (size_t)(s * rate); };
+    // 50 ms of taper either side, outside the span measured.
+    const size_t start = at(from - 0.05), count = at(to - from + 0.1), taper = at(0.05), window = at(0.005);
+    std::vector<double> power(count, 0.0);
+    for (const auto& x : take.channel)
+    {
+        const auto y = signaltools::highBand(x, start, count, rate, 8000.0, taper);
+        for (size_t i = 0; i < count; ++i)
+            power[i] += y[i] * y[i];
+    }
+    std::vector<double> root(count);
+    for (size_t i = 0; i < count; ++i)
+        root[i] = std::sqrt(power[i]);
+    const auto windows = signaltools::windowPowerDb(root, window);
+    double loudest = -300.0;
+    for (size_t w = 0; w < windows.size(); ++w)
+        if (w * window >= taper && (w + 1) * window <= count - taper)
+            loudest = std::max(loudest, windows[w]);
+    return loudest;
+}
+} // namespace
+
+TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
+{
+    struct Case
+    {
+        const char* name;
+        int index;
+        float from, to;
+        std::function<void(OrvoKestilProcessor&)> setup;
+    };
+    const auto none = [](OrvoKestilProcessor&) {};
+    const auto filtered = [](int type, float cutoff)
+    {
+        return [type, cutoff](OrvoKestilProcessor& p)
+        {
+            setParam(p, lineParam(0, slot::filter), (float)type);
+            setParam(p, lineParam(0, slot::cutoff), cutoff);
+            setParam(p, lineParam(0, slot::track), 0.0f);
+        };
+    };
+    const auto echoing = [](int kind)
+    {
+        return [kind](OrvoKestilProcessor& p)
+        {
+            setParam(p, pid::echoOn, 1.0f);
+            setParam(p, pid::echoType, (float)kind);
+            setParam(p, pid::echoMix, 0.5f);
+            setParam(p, lineParam(0, slot::echoSend), 0.8f);
+        };
+    };
+    const auto breaking = [](OrvoKestilProcessor& p)
+    {
+        setParam(p, pid::breakOn, 1.0f);
+        setParam(p, pid::breakMix, 1.0f);
+        setParam(p, pid::breakFeedback, 0.6f);
+    };
+    const Case cases[] = {
+        {"line sustain", lineParam(0, slot::sustain), 0.2f, 0.9f,
+         [](OrvoKestilProcessor& p)
+         {
+             setParam(p, lineParam(0, slot::attack), 0.01f);
+             setParam(p, lineParam(0, slot::decay), 0.05f);
+         }},
+        {"SINE character 2", lineParam(0, slot::charB), 0.1f, 0.9f, none},
+        {"cutoff", lineParam(0, slot::cutoff), 300.0f, 6000.0f, filtered(filtertype::lp24, 300.0f)},
+        {"cutoff LP 12", lineParam(0, slot::cutoff), 300.0f, 6000.0f, filtered(filtertype::lp12, 300.0f)},
+        {"filter env", lineParam(0, slot::env), -0.5f, 0.5f, filtered(filtertype::lp24, 1000.0f)},
+        {"track", lineParam(0, slot::track), 0.0f, 1.0f, filtered(filtertype::lp24, 500.0f)},
+        {"drive from 0", lineParam(0, slot::drive), 0.0f, 0.6f, filtered(filtertype::lp24, 4000.0f)},
+        {"drive from 0 LP 12", lineParam(0, slot::drive), 0.0f, 0.05f, filtered(filtertype::lp12, 4000.0f)},
+        {"mover amount onto cutoff", pid::mat1Amt, 0.0f, 1.0f,
+         [filtered](OrvoKestilProcessor& p)
+         {
+             filtered(filtertype::lp12, 3000.0f)(p);
+             setParam(p, pid::mat1Src, (float)matsource::move1);
+             setParam(p, pid::mat1Dst, (float)mattarget::lineTarget(0, linetarget::cutoff));
+         }},
+        {"distance from 0", pid::surfDistance, 0.0f, 0.7f, none},
+        {"tarnish from 0", pid::surfTarnish, 0.0f, 0.05f, none},
+        {"sub drive from 0", pid::subDrive, 0.0f, 0.05f,
+         [](OrvoKestilProcessor& p) { setParam(p, pid::subOn, 1.0f); }},
+        {"echo wow TAPE", pid::echoWow, 0.05f, 0.9f, echoing(echotype::tape)},
+        {"echo feedback", pid::echoFeedback, 0.2f, 0.9f, echoing(echotype::digital)},
+        {"echo tone", pid::echoTone, 0.1f, 0.9f, echoing(echotype::digital)},
+        {"echo mix from 0", pid::echoMix, 0.0f, 0.6f, echoing(echotype::digital)},
+        {"echo time DIGITAL", pid::echoDiv, (float)syncdiv::n4, (float)syncdiv::n8,
+         echoing(echotype::digital)},
+        {"echo time TAPE", pid::echoDiv, (float)syncdiv::n4, (float)syncdiv::n8, echoing(echotype::tape)},
+        {"break feedback time", pid::breakTime, 30.0f, 500.0f, breaking},
+        {"break feedback", pid::breakFeedback, 0.0f, 1.0f, breaking},
+        {"EQ high cut", pid::eqHighCut, 20000.0f, 2000.0f,
+         [](OrvoKestilProcessor& p) { setParam(p, pid::eqOn, 1.0f); }},
+        {"EQ high", pid::eqHigh, -12.0f, 12.0f, [](OrvoKestilProcessor& p) { setParam(p, pid::eqOn, 1.0f); }},
+    };
+
+    // A host's automation: one new value per block of 512 over half a second; and a plain jump.
+    constexpr int block = 512;
+    const double at = 1.5, rampLength = 0.5, length = 2.6;
+    for (const auto& c : cases)
+    {
+        OrvoKestilProcessor still;
+        exposedTone(still);
+        c.setup(still);
+        setParam(still, c.index, c.to);
+        const auto reference = play(still, block, length, [](juce::int64, juce::MidiBuffer&) {});
+        const double staticHigh = loudestHigh(reference, at - 0.02, at + rampLength + 0.2);
+        // A render at rest can be cleaner above 8 kHz than the rounding of a moving filter:
+        // 100 dB under the tone stands for silence there, far below anything heard.
+        const double tone = signaltools::toDb(
+            signaltools::rms(reference.channel[0], (size_t)(at * rate), (size_t)(rampLength * rate)));
+        const double rest = std::max(staticHigh, tone - 100.0);
+
+        for (const bool ramp : {true, false})
+        {
+            OrvoKestilProcessor p;
+            exposedTone(p);
+            c.setup(p);
+            setParam(p, c.index, c.from);
+            const auto take = play(p, block, length,
+                                   [&](juce::int64 start, juce::MidiBuffer&)
+                                   {
+                                       const double t = (double)(start + block) / rate - at;
+                                       if (t <= 0.0 || (!ramp && t > (double)block / rate))
+                                           return;
+                                       const double share = ramp ? std::min(1.0, t / rampLength) : 1.0;
+                                       float v = c.from + (float)share * (c.to - c.from);
+                                       setParam(p, c.index, v);
+                                   });
+            const double high = loudestHigh(take, at - 0.02, at + rampLength + 0.2);
+            const std::string what = std::string(c.name) + (ramp ? " ramp" : " jump");
+            std::printf("FIG %-28s %8.1f static %8.1f tone %6.1f\n", what.c_str(), high, staticHigh, tone);
+            EXPECT_LE(high, rest + 12.0) << what << ": " << high << " dB above 8 kHz, " << staticHigh
+                                         << " dB at rest, the tone at " << tone << " dB";
+        }
+    }
 }
 
 TEST(Transitions, TheModWheelOnALineLevelDoesNotZipper)
