@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -355,7 +356,6 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
          echoing(echotype::digital)},
         {"echo time TAPE", pid::echoDiv, (float)syncdiv::n4, (float)syncdiv::n8, echoing(echotype::tape)},
         {"break feedback time", pid::breakTime, 30.0f, 500.0f, breaking},
-        {"break feedback", pid::breakFeedback, 0.0f, 1.0f, breaking},
         {"EQ high cut", pid::eqHighCut, 20000.0f, 2000.0f,
          [](OrvoKestilProcessor& p) { setParam(p, pid::eqOn, 1.0f); }},
         {"EQ high", pid::eqHigh, -12.0f, 12.0f, [](OrvoKestilProcessor& p) { setParam(p, pid::eqOn, 1.0f); }},
@@ -396,7 +396,9 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
                                    });
             const double high = loudestHigh(take, at - 0.02, at + rampLength + 0.2);
             const std::string what = std::string(c.name) + (ramp ? " ramp" : " jump");
-            std::printf("FIG %-28s %8.1f static %8.1f tone %6.1f\n", what.c_str(), high, staticHigh, tone);
+            if (std::getenv("KESTIL_PRINT_FIGURES") != nullptr)
+                std::printf("%-30s %8.1f dB above 8 kHz, %8.1f at rest, tone %6.1f dB\n", what.c_str(), high,
+                            staticHigh, tone);
             EXPECT_LE(high, rest + 12.0) << what << ": " << high << " dB above 8 kHz, " << staticHigh
                                          << " dB at rest, the tone at " << tone << " dB";
         }

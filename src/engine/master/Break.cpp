@@ -146,7 +146,7 @@ KESTIL_LOOP_BODY void Break::processBody(const Buses& buses, const Settings& s) 
         delayTime = delayTarget;
         crossAt = 0.0;
     }
-    const double crossStep = 1.0 / (0.02 * rate);
+    const double crossStep = 1.0 / (0.04 * rate);
     const float lowCoeff = orvo::onePoleCoefficient(9000.0, rate);
     const float dcPole = orvo::DcBlocker::poleFor(12.0, rate);
 

@@ -229,7 +229,7 @@ KESTIL_LOOP_BODY void Echo::runBody(const float* sendLeft, const float* sendRigh
         delay = target;
         crossAt = 0.0;
     }
-    const double poleStep = orvo::smoothingCoefficient(shape.glideSeconds / 3.0, rate);
+    const double poleStep = orvo::smoothingCoefficient(shape.glideSeconds, rate);
     const double crossStep = 1.0 / (crossSeconds * rate);
     const bool timeMoves = (tapeTime && timePoles[2] != 0.0) || (crossTime && crossAt < 1.0) ||
                            (!tapeTime && !crossTime && delay + (target - delay) * glide != delay);
