@@ -215,10 +215,9 @@ TEST(MasterEcho, ReversePlaysTheSendBackwards)
     EXPECT_NEAR((double)low, (double)high - 100.0, 1.0);
 }
 
-TEST(MasterEcho, TimeChangesGlide)
+TEST(MasterEcho, TimeChangesGlideOnTapeAndCrossElsewhere)
 {
-    for (const auto& [kind, seconds] :
-         {std::pair{(int)echotype::digital, 0.01}, std::pair{(int)echotype::tape, 0.12}})
+    for (const int kind : {(int)echotype::tape, (int)echotype::digital, (int)echotype::bucket})
     {
         Echo echo;
         echo.prepare({rate, 512});
@@ -228,11 +227,20 @@ TEST(MasterEcho, TimeChangesGlide)
         echo.process(send.data(), send.data(), out.data(), out.data(), 512, s, 1.0f);
         ASSERT_DOUBLE_EQ(echo.getDelaySamples(), 24000.0);
         s.division = 7; // 1/8: 12000 samples
-        const int tau = (int)(seconds * rate);
+        const int tau = (int)(0.12 * rate);
         for (int done = 0; done < tau; done += 1)
             echo.process(send.data(), send.data(), out.data(), out.data(), 1, s, 1.0f);
-        // One time constant covers 63 % of the way.
-        EXPECT_NEAR(echo.getDelaySamples(), 12000.0 + 12000.0 * std::exp(-1.0), 30.0) << kind;
+        if (kind == echotype::tape)
+        {
+            // Three poles of 0.12 s in a row: after one time constant e^-1 (1 + 1 + 1/2) of the
+            // way is still ahead, and the bend starts without a corner.
+            EXPECT_NEAR(echo.getDelaySamples(), 12000.0 + 12000.0 * 2.5 * std::exp(-1.0), 30.0);
+        }
+        else
+        {
+            // The new tap is read at once; the old one fades out beside it.
+            EXPECT_DOUBLE_EQ(echo.getDelaySamples(), 12000.0) << kind;
+        }
     }
 }
 

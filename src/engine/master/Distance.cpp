@@ -38,15 +38,17 @@ double Distance::cornerHz(double distance, double rate) noexcept
 }
 
 void Distance::process(juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& spaceSend, int numSamples,
-                       float distance) noexcept
+                       float distance, float setting) noexcept
 {
     const float d = juce::jlimit(0.0f, 1.0f, distance);
     if (numSamples <= 0 || dry.getNumChannels() < 2)
         return;
     const int n = std::min(numSamples, dry.getNumSamples());
+    const bool knobMoved = !(setting == lastSetting);
+    lastSetting = setting;
     amount.setTarget(d);
     presence.setTarget(d > openBelow ? 1.0f : 0.0f);
-    if (!primed)
+    if (!primed || (!knobMoved && amount.isSettled() && presence.isSettled()))
     {
         amount.reset(d);
         presence.reset(presence.getTarget());

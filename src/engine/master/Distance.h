@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
+
 namespace orvo::kestil
 {
 
@@ -19,9 +21,11 @@ public:
     void reset() noexcept;
 
     /** `distance` is the effective DISTANCE (0 .. 1). Adds 0.8 x distance of the dry bus to the space
-        send, then darkens the dry bus in place. */
+        send, then darkens the dry bus in place. `setting` is the DISTANCE knob itself: a move of the
+        knob glides, while the steps motion adds are taken as they come, as they always were
+        (without a knob, every move glides). */
     void process(juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& spaceSend, int numSamples,
-                 float distance) noexcept;
+                 float distance, float setting = std::numeric_limits<float>::quiet_NaN()) noexcept;
 
     /** Corner of the darkening low-pass at a distance, in Hz (20 kHz near, 2.4 kHz at 1). */
     static double cornerHz(double distance, double sampleRate) noexcept;
@@ -35,6 +39,7 @@ private:
     float low[2] = {0.0f, 0.0f};
     SmoothedGain amount, presence;
     bool primed = false;
+    float lastSetting = 0.0f;
 };
 
 } // namespace orvo::kestil

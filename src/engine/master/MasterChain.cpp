@@ -192,10 +192,10 @@ KESTIL_LOOP_BODY MasterResult MasterChain::processBody(const MasterBlock& block)
     }
 
     // 2. TARNISH on the dry bus.
-    tarnishStage.process(*block.dry, n, block.tarnish, block.airFollower, block.rng);
+    tarnishStage.process(*block.dry, n, block.tarnish, block.airFollower, block.rng, v[pid::surfTarnish]);
 
     // 3. DISTANCE feeds the space send and darkens the dry bus.
-    distanceStage.process(*block.dry, *block.spaceSend, n, block.distance);
+    distanceStage.process(*block.dry, *block.spaceSend, n, block.distance, v[pid::surfDistance]);
 
     // 4. Wet levels, gliding per sample toward this block's targets.
     echoMix.setTarget(echoTarget);

@@ -241,6 +241,7 @@ void MasterEq::process(float* left, float* right, int numSamples, const Settings
         return;
 
     const float on = s.on ? 1.0f : 0.0f;
+    const float mixBefore = mix;
     mix += (on - mix) * (float)std::min(1.0, numSamples / (0.03 * sampleRate));
     if (mix <= 0.0001f && !s.on)
         return;
@@ -249,7 +250,8 @@ void MasterEq::process(float* left, float* right, int numSamples, const Settings
                                       s.midFreq, s.highGain * mix, s.highCut};
     const float step = first ? 1.0f : (float)std::min(1.0, updateInterval / (0.02 * sampleRate));
     // Settings found on a fresh start are taken as they are, without a glide from the plain wire.
-    bool firstStretch = first;
+    // So do the stretches of the EQ's own fade in and out, which step as they always have.
+    bool stepping = first || mix != mixBefore;
     first = false;
     // A band crosses in or out over 5 ms.
     const float shareStep = (float)(1.0 / (0.005 * sampleRate));
@@ -272,7 +274,7 @@ void MasterEq::process(float* left, float* right, int numSamples, const Settings
         // New coefficients glide across the stretch and a band coming or going crosses with the
         // plain wire, so that neither a moved setting nor a band switching in or out steps; a band
         // that left is cleared once it is no longer heard.
-        if (firstStretch)
+        if (stepping)
             for (auto& b : bands)
                 b.share = b.active ? 1.0f : 0.0f;
         bool moved = false;
@@ -287,10 +289,11 @@ void MasterEq::process(float* left, float* right, int numSamples, const Settings
             const Set now{b.b0, b.b1, b.b2, b.a1, b.a2};
             // A band coming in starts on its own coefficients, from a clear state.
             from[runningCount] = b.share > 0.0f ? before[k] : now;
-            moved = moved || now != from[runningCount] || b.share != (b.active ? 1.0f : 0.0f);
+            moved =
+                moved || (!stepping && (now != from[runningCount] || b.share != (b.active ? 1.0f : 0.0f)));
             running[runningCount++] = &b;
         }
-        firstStretch = false;
+        stepping = stepping && mix != mixBefore;
         if (moved)
         {
             glideInSeries(running, from, runningCount, l, r, count, shareStep);

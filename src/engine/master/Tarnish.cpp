@@ -18,20 +18,25 @@ void Tarnish::prepare(const StageSpec& setup) noexcept
 }
 
 void Tarnish::process(juce::AudioBuffer<float>& dry, int numSamples, float tarnish, float airFollower,
-                      juce::Random* rng) noexcept
+                      juce::Random* rng, float setting) noexcept
 {
     const float t = std::min(tarnish, 1.0f);
     if (numSamples <= 0 || dry.getNumChannels() < 2)
         return;
     const float target = t > 0.0f ? t : 0.0f; // NaN reads as 0
+    const bool knobMoved = !(setting == lastSetting);
+    lastSetting = setting;
     amount.setTarget(target);
     presence.setTarget(target > threshold ? 1.0f : 0.0f);
-    if (!primed)
+    if (!primed || (!knobMoved && amount.isSettled() && presence.isSettled()))
     {
         amount.reset(target);
         presence.reset(presence.getTarget());
         primed = true;
     }
+    // Below the threshold and faded out, a moving amount is not heard and draws nothing.
+    if (presence.isSettled() && presence.getTarget() == 0.0f)
+        amount.reset(target);
     if (!amount.isSettled() || !presence.isSettled())
     {
         glide(dry.getWritePointer(0), dry.getWritePointer(1), std::min(numSamples, dry.getNumSamples()),

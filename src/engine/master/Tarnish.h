@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
+
 namespace orvo::kestil
 {
 
@@ -21,9 +23,11 @@ public:
 
     /** `tarnish` is the effective TARNISH (0 .. 1); `airFollower` the loudness the AIR bed follows
         (0 .. 1). Draws one number from `rng` per sample and channel, left then right, unless skipped;
-        without a generator the push and lift still act but there is no grain. */
+        without a generator the push and lift still act but there is no grain. `setting` is the
+        TARNISH knob itself: a move of the knob glides, while the steps motion adds are taken as
+        they come, as they always were (without a knob, every move glides). */
     void process(juce::AudioBuffer<float>& dry, int numSamples, float tarnish, float airFollower,
-                 juce::Random* rng) noexcept;
+                 juce::Random* rng, float setting = std::numeric_limits<float>::quiet_NaN()) noexcept;
 
     /** Below this the stage leaves the bus untouched and draws nothing. */
     static constexpr float threshold = 0.001f;
@@ -33,6 +37,7 @@ private:
 
     SmoothedGain amount, presence;
     bool primed = false;
+    float lastSetting = 0.0f;
 };
 
 } // namespace orvo::kestil
