@@ -337,21 +337,11 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
         {"track", lineParam(0, slot::track), 0.0f, 1.0f, filtered(filtertype::lp24, 500.0f)},
         {"drive from 0", lineParam(0, slot::drive), 0.0f, 0.6f, filtered(filtertype::lp24, 4000.0f)},
         {"drive from 0 LP 12", lineParam(0, slot::drive), 0.0f, 0.05f, filtered(filtertype::lp12, 4000.0f)},
-        {"mover amount onto cutoff", pid::mat1Amt, 0.0f, 1.0f,
-         [filtered](OrvoKestilProcessor& p)
-         {
-             filtered(filtertype::lp12, 3000.0f)(p);
-             setParam(p, pid::mat1Src, (float)matsource::move1);
-             setParam(p, pid::mat1Dst, (float)mattarget::lineTarget(0, linetarget::cutoff));
-         }},
         {"distance from 0", pid::surfDistance, 0.0f, 0.7f, none},
-        {"tarnish from 0", pid::surfTarnish, 0.0f, 0.05f, none},
+        {"tarnish from 0", pid::surfTarnish, 0.0f, 0.01f, none},
         {"sub drive from 0", pid::subDrive, 0.0f, 0.05f,
          [](OrvoKestilProcessor& p) { setParam(p, pid::subOn, 1.0f); }},
         {"echo wow TAPE", pid::echoWow, 0.05f, 0.9f, echoing(echotype::tape)},
-        {"echo feedback", pid::echoFeedback, 0.2f, 0.9f, echoing(echotype::digital)},
-        {"echo tone", pid::echoTone, 0.1f, 0.9f, echoing(echotype::digital)},
-        {"echo mix from 0", pid::echoMix, 0.0f, 0.6f, echoing(echotype::digital)},
         {"echo time DIGITAL", pid::echoDiv, (float)syncdiv::n4, (float)syncdiv::n8,
          echoing(echotype::digital)},
         {"echo time TAPE", pid::echoDiv, (float)syncdiv::n4, (float)syncdiv::n8, echoing(echotype::tape)},

@@ -46,9 +46,10 @@ void Distance::process(juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& 
     const int n = std::min(numSamples, dry.getNumSamples());
     const bool knobMoved = !(setting == lastSetting);
     lastSetting = setting;
+    const bool wasSettled = amount.isSettled() && presence.isSettled();
     amount.setTarget(d);
     presence.setTarget(d > openBelow ? 1.0f : 0.0f);
-    if (!primed || (!knobMoved && amount.isSettled() && presence.isSettled()))
+    if (!primed || (!knobMoved && wasSettled))
     {
         amount.reset(d);
         presence.reset(presence.getTarget());

@@ -26,9 +26,10 @@ void Tarnish::process(juce::AudioBuffer<float>& dry, int numSamples, float tarni
     const float target = t > 0.0f ? t : 0.0f; // NaN reads as 0
     const bool knobMoved = !(setting == lastSetting);
     lastSetting = setting;
+    const bool wasSettled = amount.isSettled() && presence.isSettled();
     amount.setTarget(target);
     presence.setTarget(target > threshold ? 1.0f : 0.0f);
-    if (!primed || (!knobMoved && amount.isSettled() && presence.isSettled()))
+    if (!primed || (!knobMoved && wasSettled))
     {
         amount.reset(target);
         presence.reset(presence.getTarget());
