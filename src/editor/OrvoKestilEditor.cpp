@@ -753,6 +753,19 @@ void OrvoKestilEditor::endGesture()
     nameGestureSoon();
 }
 
+bool OrvoKestilEditor::continueGesture(int serial)
+{
+    auto& undo = processor.undoManager;
+    // Only while the step this gesture made is still the open one: a preset, a roll or a ring lock in
+    // between opened steps of their own.
+    if (serial != gestureCount || undo.getNumActionsInCurrentTransaction() <= 0 ||
+        undo.getCurrentTransactionName() != lastGestureName)
+        return false;
+    // Named again at its end, from where the hold started to where it is now.
+    undo.setCurrentTransactionName({});
+    return true;
+}
+
 void OrvoKestilEditor::nameGestureSoon()
 {
     nameGesture();
@@ -789,7 +802,8 @@ void OrvoKestilEditor::nameGesture()
                 valueText(processor, first, now[(size_t)first]);
     else if (changed > 1)
         label = getParamSpec(first).name.toUpperCase() + " + " + juce::String(changed - 1) + " MORE";
-    undo.setCurrentTransactionName(HistoryPanel::name(label));
+    lastGestureName = HistoryPanel::name(label);
+    undo.setCurrentTransactionName(lastGestureName);
 }
 
 // Keys -----------------------------------------------------------------------------------------

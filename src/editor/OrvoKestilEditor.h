@@ -46,6 +46,8 @@ public:
     /** A change from the keyboard, taken as a mouse press and release take a gesture. */
     void beginGesture() override;
     void endGesture() override;
+    int gestureSerial() const override { return gestureCount; }
+    bool continueGesture(int serial) override;
     void toggleRandomDock();
     void toggleResetPanel();
     void toggleHistory();
@@ -146,6 +148,7 @@ private:
     orvo::kestil::ui::Acknowledgements acknowledgements;
     orvo::kestil::ValueSet gestureStart{};
     int gestureCount = 0;
+    juce::String lastGestureName; // the name the last gesture's step was given
     juce::Random random;
     std::unique_ptr<orvo::kestil::ui::EditorSettings> settings;
     std::array<juce::TextButton, numPages> tabs;

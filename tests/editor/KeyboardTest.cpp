@@ -468,3 +468,66 @@ TEST_F(KeyboardTest, AssistiveToolsSetValuesAsNamedSteps)
     EXPECT_TRUE(visibleLabel(processor->undoManager.getUndoDescription())
                     .startsWith(getParamSpec(pid::spread).name.toUpperCase() + "  "));
 }
+
+// A held arrow repeats its press many times a second; the hold is one gesture and so one named undo
+// step, from where it started to where it stopped. Letting go ends it; another step in between (a
+// change elsewhere) starts a new one.
+TEST_F(KeyboardTest, AHeldArrowIsOneNamedUndoStep)
+{
+    auto& ed = openEditor();
+    const int L = 1;
+    const int cutoff = lineParam(L, slot::cutoff);
+    auto& page = static_cast<LinePage&>(ed.getPage(1));
+    page.showLine(L);
+    ed.showPage(1);
+    ed.runTimerOnce();
+    pump(50);
+    auto& slider = page.getPanel(L).knob(cutoff)->slider;
+    slider.grabKeyboardFocus();
+    ASSERT_EQ(focused(), &slider);
+
+    auto* param = processor->params[(size_t)cutoff];
+    const auto letGo = [this] { editor->getPeer()->handleKeyUpOrDown(false); };
+    const auto hold = [this](int keyCode, int repeats)
+    {
+        for (int i = 0; i < repeats; ++i)
+        {
+            key(keyCode);
+            pump(40); // the system's repeat rate, letting the window's timers run in between
+        }
+    };
+
+    const int steps = undoSteps();
+    const double start = slider.valueToProportionOfLength(value(cutoff));
+    const auto startText = param->getCurrentValueAsText();
+    hold(juce::KeyPress::upKey, 12);
+    EXPECT_NEAR(slider.valueToProportionOfLength(value(cutoff)) - start, 0.12, 1e-4);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    const juce::String name = getParamSpec(cutoff).name.toUpperCase();
+    EXPECT_EQ(visibleLabel(processor->undoManager.getUndoDescription()),
+              name + "  " + startText + " > " + param->getCurrentValueAsText());
+    letGo();
+
+    // A second hold after letting go is a step of its own.
+    hold(juce::KeyPress::upKey, 3);
+    letGo();
+    EXPECT_EQ(undoSteps(), steps + 2);
+
+    // A change elsewhere during a hold: the repeats after it make a new step, not a part of that one.
+    hold(juce::KeyPress::downKey, 2);
+    ed.beginGesture();
+    setValue(pid::glide, 0.5f);
+    ed.endGesture();
+    pump(40);
+    const int between = undoSteps();
+    hold(juce::KeyPress::downKey, 2);
+    letGo();
+    EXPECT_EQ(undoSteps(), between + 1);
+
+    // Undo takes each step back whole: the first hold goes back in one.
+    for (int i = undoSteps(); i > steps + 1; --i)
+        processor->undoManager.undo();
+    processor->undoManager.undo();
+    EXPECT_NEAR(slider.valueToProportionOfLength(value(cutoff)), start, 1e-4);
+    EXPECT_EQ(undoSteps(), steps);
+}

@@ -16,6 +16,11 @@ public:
     virtual ~GestureHost() = default;
     virtual void beginGesture() = 0;
     virtual void endGesture() = 0;
+    /** Counts the gestures begun: a later gesture's number tells a held key that it was interrupted. */
+    virtual int gestureSerial() const = 0;
+    /** A held key's repeat: reopens the step of gesture `serial` for the next change, so that the
+        whole hold is one named step. False (and nothing reopened) when another step came since. */
+    virtual bool continueGesture(int serial) = 0;
 };
 
 /** Runs `change` as one gesture of the window that holds `control`; outside a window it just runs. */

@@ -45,9 +45,56 @@ bool KeySlider::keyPressed(const juce::KeyPress& key)
     if (direction == 0 || !isEnabled())
         return false;
     const double next = steppedValue(direction, fine);
+    // A held arrow repeats its press many times a second: those repeats are the same gesture as the
+    // first press, one undo step and one host gesture however long the key is held.
+    auto* host = findParentComponentOfClass<GestureHost>();
+    const bool repeat = host != nullptr && heldDrag != nullptr && key.getKeyCode() == heldKey;
     if (next != getValue())
-        setValueAsGesture(next);
+    {
+        if (repeat && host->continueGesture(heldSerial))
+        {
+            setValue(next, juce::sendNotificationSync);
+            host->endGesture();
+        }
+        else
+        {
+            endHold();
+            runAsGesture(*this,
+                         [this, next]
+                         {
+                             heldDrag = std::make_unique<ScopedDragNotification>(*this);
+                             setValue(next, juce::sendNotificationSync);
+                         });
+            heldSerial = host != nullptr ? host->gestureSerial() : -1;
+        }
+    }
+    else if (!repeat)
+    {
+        // At an end nothing moves; a later press is a step of its own.
+        endHold();
+    }
+    heldKey = key.getKeyCode();
     return true;
+}
+
+void KeySlider::endHold()
+{
+    heldKey = 0;
+    heldSerial = -1;
+    heldDrag.reset();
+}
+
+bool KeySlider::keyStateChanged(bool)
+{
+    if (heldKey != 0 && !juce::KeyPress::isKeyCurrentlyDown(heldKey))
+        endHold();
+    return false;
+}
+
+void KeySlider::focusLost(FocusChangeType cause)
+{
+    endHold();
+    Learnable<juce::Slider>::focusLost(cause);
 }
 
 std::unique_ptr<juce::AccessibilityHandler> KeySlider::createAccessibilityHandler()

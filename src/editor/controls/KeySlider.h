@@ -3,6 +3,7 @@
 #include "editor/controls/Learnable.h"
 
 #include <functional>
+#include <memory>
 
 namespace orvo::kestil::ui
 {
@@ -31,11 +32,20 @@ public:
     /** Moves to `value` as one complete gesture (begin, set, end) inside one window gesture. */
     void setValueAsGesture(double value);
 
+    /** An arrow moves one step; its repeats while it is held join that step's undo step. */
     bool keyPressed(const juce::KeyPress&) override;
+    /** Letting go of the held arrow closes its undo step. */
+    bool keyStateChanged(bool isKeyDown) override;
+    void focusLost(FocusChangeType) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     int paramIndex = 0;
+    void endHold();
+
+    int heldKey = 0;     // the arrow whose press opened the current step, 0 once it is let go
+    int heldSerial = -1; // that step's gesture number
+    std::unique_ptr<ScopedDragNotification> heldDrag; // the host's gesture, open while the key is held
 };
 
 } // namespace orvo::kestil::ui
