@@ -148,3 +148,50 @@ TEST(HostThread, StateRestoreUnderAHostLockNeitherWaitsNorIsLost)
     pumpMessages(300);
     EXPECT_FALSE(p.undoManager.canUndo());
 }
+
+// A host's save and restore on its own thread leave the undo history to the message thread: the save
+// does not write values still pending in the parameter state through it, and the restore's clearing
+// of it waits for the host step.
+TEST(HostThread, SaveAndRestoreLeaveTheHistoryToTheMessageThread)
+{
+    OrvoKestilProcessor source;
+    source.loadFactoryPreset(programNamed("Test Tone"));
+    juce::MemoryBlock blob;
+    source.getStateInformation(blob);
+
+    OrvoKestilProcessor p;
+    const int pendingParam = lineParam(1, slot::cutoff);
+    p.undoManager.beginNewTransaction("ONE");
+    setParam(p, lineParam(0, slot::cutoff), 2000.0f);
+    p.state.copyState(); // as the parameter state's timer would: the step is in the history
+    p.undoManager.beginNewTransaction("TWO");
+    setParam(p, pendingParam, 3000.0f); // not yet written into the history
+    const auto units = p.undoManager.getNumberOfUnitsTakenUpByStoredCommands();
+    const auto steps = p.undoManager.getUndoDescriptions();
+    ASSERT_EQ(steps.size(), 1);
+
+    juce::MemoryBlock saved;
+    std::thread([&] { p.getStateInformation(saved); }).join();
+    EXPECT_EQ(p.undoManager.getNumberOfUnitsTakenUpByStoredCommands(), units)
+        << "the save wrote into the history from the host's thread";
+    EXPECT_EQ(p.undoManager.getUndoDescriptions(), steps);
+    // The save holds the value in force, pending or not.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int)saved.getSize());
+    ASSERT_NE(xml, nullptr);
+    const auto* child = xml->getChildByAttribute("id", getParamSpec(pendingParam).id);
+    ASSERT_NE(child, nullptr);
+    EXPECT_NEAR(child->getDoubleAttribute("value"), 3000.0, 0.5);
+
+    std::thread([&] { p.setStateInformation(blob.getData(), (int)blob.getSize()); }).join();
+    EXPECT_EQ(p.undoManager.getUndoDescriptions(), steps)
+        << "the restore cleared the history from the host's thread";
+    EXPECT_EQ(p.getMaterial().name, "Test Tone");
+
+    // The message thread catches up: the history is cleared, and nothing the restore set comes back
+    // in it as a step of its own.
+    pumpMessages(700);
+    EXPECT_FALSE(p.undoManager.canUndo());
+    juce::MemoryBlock savedAfter;
+    p.getStateInformation(savedAfter);
+    EXPECT_EQ(savedAfter, blob);
+}

@@ -6,6 +6,7 @@
 #include "sound/FactoryBank.h"
 
 #include <cmath>
+#include <map>
 
 using namespace orvo::kestil;
 
@@ -127,7 +128,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout OrvoKestilProcessor::createL
 
 OrvoKestilProcessor::OrvoKestilProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      state(*this, &undoManager, "ORVO_KESTIL", createLayout())
+      state(*this, &undoManager, stateType, createLayout())
 {
     for (int i = 0; i < kNumParams; ++i)
     {
@@ -136,6 +137,17 @@ OrvoKestilProcessor::OrvoKestilProcessor()
         params[(size_t)i] = state.getParameter(id);
         jassert(rawValues[(size_t)i] != nullptr && params[(size_t)i] != nullptr);
     }
+    // A save keeps the order the parameter state writes its children in, so that what a restore
+    // reads saves back as the same bytes.
+    std::map<juce::String, int> indexOfId;
+    for (int i = 0; i < kNumParams; ++i)
+        indexOfId.emplace(getParamSpec(i).id, i);
+    for (const auto& child : state.state)
+        if (const auto found = indexOfId.find(child["id"].toString());
+            child.hasType("PARAM") && found != indexOfId.end())
+            paramOrder.push_back(found->second);
+    jassert((int)paramOrder.size() == kNumParams);
+    state.state.addListener(this);
     values = getDefaultValues();
     engine.values = values;
     chunkMidi.ensureSize(4096);
@@ -148,6 +160,7 @@ OrvoKestilProcessor::OrvoKestilProcessor()
 
 OrvoKestilProcessor::~OrvoKestilProcessor()
 {
+    state.state.removeListener(this);
     stopTimer();
     cancelPendingUpdate();
 }
@@ -350,10 +363,12 @@ void OrvoKestilProcessor::handleAsyncUpdate()
         showingPreRandom = false;
         if (step.restored)
         {
-            undoManager.clearUndoHistory();
+            swapStateTree();
             continue;
         }
-        // The values are already in force; the step names them and makes the identity undoable.
+        // The values and locks are already in force; the step brings the tree's locks along, names
+        // the change and makes the identity undoable.
+        syncTreeLocks();
         undoManager.beginNewTransaction(step.label);
         undoManager.perform(new NameSwap(*this, step.old, step.now));
     }

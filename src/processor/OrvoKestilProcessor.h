@@ -15,7 +15,10 @@
 #include <vector>
 
 /** The object the host creates: host parameters, state, undo, and the engine that renders. */
-class OrvoKestilProcessor : public juce::AudioProcessor, private juce::Timer, private juce::AsyncUpdater
+class OrvoKestilProcessor : public juce::AudioProcessor,
+                            private juce::Timer,
+                            private juce::AsyncUpdater,
+                            private juce::ValueTree::Listener
 {
 public:
     using ValueSet = orvo::kestil::ValueSet;
@@ -102,7 +105,9 @@ public:
     /** The name of a MIDI target: an action, a parameter in capitals, or empty. */
     juce::String describeMidiTarget(int target) const;
 
-    /** The state tree as saved: parameters, step locks, preset name and version. */
+    /** The state tree as saved: parameters, step locks, preset name and version. Any thread: it is
+        made from the values in force and the step locks' copy, never from the parameter state's
+        tree, whose writes go through the message thread's undo history. */
     juce::ValueTree makeStateTree();
 
     // Step locks -------------------------------------------------------------------------------
@@ -139,6 +144,7 @@ public:
     void removeStatusListener(StatusListener* listener);
 
     // Members, in the order they are built -----------------------------------------------------
+    const juce::Identifier stateType{"ORVO_KESTIL"};
     double sampleRate = 44100.0;
     juce::UndoManager undoManager{30000, 50};
     juce::AudioProcessorValueTreeState state;
@@ -178,6 +184,17 @@ private:
     void handleAsyncUpdate() override;
     void postHostStep(HostStep step);
     void clearStepLocksUnrecorded();
+    /** The parameters, step locks and stored properties as a state tree, without name and version. */
+    juce::ValueTree stateFromValues() const;
+    /** Message thread: the parameter state's tree is rebuilt from the values in force and the step
+        locks' copy, and the undo history cleared. */
+    void swapStateTree();
+    /** Message thread: the tree's step locks are made what the copy holds, unrecorded. */
+    void syncTreeLocks();
+    // The step locks' copy follows every change of the tree's locks (all on the message thread).
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int) override;
     /** Tells the host every parameter's value (a share on each timer tick when announced in shares). */
     void announceValues();
     void takeSnapshot() noexcept;
@@ -188,10 +205,20 @@ private:
 
     juce::MidiBuffer chunkMidi;
     std::vector<StatusListener*> statusListeners;
-    // Guards the preset identity and the step locks in the state tree. Nothing that calls out of the
-    // instrument (to a host or a listener that may wait on a host) runs while it is held, so a host
-    // that calls in while holding its own locks never waits on it for long.
+    // Guards the preset identity, the step locks' copy and the stored properties. Nothing that calls
+    // out of the instrument (to a host or a listener that may wait on a host) runs while it is held,
+    // so a host that calls in while holding its own locks never waits on it for long.
     juce::CriticalSection soundLock;
+    // What a save writes and the engine plays of the step locks: the tree's "LOCKS" child belongs to
+    // the message thread and its undo history, this copy to whoever holds soundLock. Invalid while
+    // the tree has no such child.
+    juce::ValueTree savedLocks;
+    // Properties of a restored state's root, saved back as they came.
+    juce::NamedValueSet savedProperties;
+    // Parameter indices in the order the parameter state's tree holds its children.
+    std::vector<int> paramOrder;
+    // Set while the message thread brings the tree's locks in line with the copy.
+    bool syncingTreeLocks = false;
     juce::CriticalSection hostStepLock;
     std::vector<HostStep> hostSteps;
     /** The next parameter the timer announces to an LV2 host; kNumParams when none are due. */

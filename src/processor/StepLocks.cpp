@@ -1,4 +1,5 @@
-// Per-step place and level locks of the EUCLID rings, kept in the state tree's "LOCKS" child.
+// Per-step place and level locks of the EUCLID rings, kept in the state tree's "LOCKS" child, where
+// the undo history records them, and in a copy that saves and the engine read from any thread.
 #include "processor/OrvoKestilProcessor.h"
 #include "processor/SafeXml.h"
 
@@ -19,6 +20,7 @@ juce::String OrvoKestilProcessor::lockId(int line, int step, char kind)
            juce::String::charToString((juce::juce_wchar)kind);
 }
 
+// Message thread only: the tree and its undo history are that thread's.
 juce::ValueTree OrvoKestilProcessor::getLocks() const
 {
     return state.state.getChildWithName("LOCKS");
@@ -68,16 +70,61 @@ void OrvoKestilProcessor::clearStepLocks(int line)
 
 void OrvoKestilProcessor::clearStepLocksUnrecorded()
 {
+    // A host's thread: the copy changes now, the tree with the host step.
     const juce::ScopedLock lock(soundLock);
+    if (savedLocks.isValid())
+        savedLocks.removeAllProperties(nullptr);
+}
+
+void OrvoKestilProcessor::syncTreeLocks()
+{
+    jassert(juce::MessageManager::existsAndIsCurrentThread());
+    juce::ValueTree copy;
+    {
+        const juce::ScopedLock lock(soundLock);
+        copy = savedLocks.createCopy();
+    }
+    const juce::ScopedValueSetter<bool> syncing(syncingTreeLocks, true);
     auto locks = getLocks();
     if (locks.isValid())
-        locks.removeAllProperties(nullptr);
+        locks.copyPropertiesFrom(copy, nullptr);
+    else if (copy.isValid())
+        state.state.appendChild(copy, nullptr);
+}
+
+void OrvoKestilProcessor::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (syncingTreeLocks || !tree.hasType("LOCKS") || tree.getParent() != state.state)
+        return;
+    const juce::ScopedLock lock(soundLock);
+    if (!savedLocks.isValid())
+        savedLocks = juce::ValueTree(tree.getType());
+    if (tree.hasProperty(property))
+        savedLocks.setProperty(property, tree.getProperty(property), nullptr);
+    else
+        savedLocks.removeProperty(property, nullptr);
+}
+
+void OrvoKestilProcessor::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (syncingTreeLocks || parent != state.state || !child.hasType("LOCKS"))
+        return;
+    const juce::ScopedLock lock(soundLock);
+    savedLocks = child.createCopy();
+}
+
+void OrvoKestilProcessor::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (syncingTreeLocks || parent != state.state || !child.hasType("LOCKS"))
+        return;
+    const juce::ScopedLock lock(soundLock);
+    savedLocks = {};
 }
 
 int OrvoKestilProcessor::getStepRatio(int line, int step) const
 {
     const juce::ScopedLock lock(soundLock);
-    const auto locks = getLocks();
+    const auto& locks = savedLocks;
     if (!locks.isValid() || !validStep(line, step))
         return 0;
     // Stored locks may come from a file someone edited: read them within the ranges an edit allows.
@@ -88,7 +135,7 @@ int OrvoKestilProcessor::getStepRatio(int line, int step) const
 float OrvoKestilProcessor::getStepLevel(int line, int step) const
 {
     const juce::ScopedLock lock(soundLock);
-    const auto locks = getLocks();
+    const auto& locks = savedLocks;
     if (!locks.isValid() || !validStep(line, step))
         return 1.0f;
     const double level =
@@ -100,7 +147,7 @@ void OrvoKestilProcessor::pushStepLocks()
 {
     const juce::ScopedLock lock(soundLock);
     // This runs on every timer tick: a sound without locks skips the per-step lookups by name.
-    const auto locks = getLocks();
+    const auto& locks = savedLocks;
     if (!locks.isValid() || locks.getNumProperties() == 0)
     {
         for (int l = 0; l < orvo::kestil::kNumLines; ++l)
