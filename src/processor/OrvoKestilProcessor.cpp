@@ -324,7 +324,6 @@ void OrvoKestilProcessor::timerCallback()
 void OrvoKestilProcessor::runTimerWork()
 {
     runMidi();
-    pushStepLocks();
 
     constexpr int share = 64;
     const auto blocks = blocksRendered.load(std::memory_order_relaxed);

@@ -95,8 +95,9 @@ public:
     /** Applies a preset file as one undo step; a file that is not one of ours changes nothing. */
     bool loadUserPreset(const juce::File& file);
 
-    /** The timer's work: MIDI left by the audio thread, then the step locks. A renderer without a
-        running message loop calls it at the timer's cadence in rendered time. */
+    /** The timer's work: MIDI left by the audio thread, and values due to a host that learns them
+        in shares. A renderer without a running message loop calls it at the timer's cadence in
+        rendered time. */
     void runTimerWork();
 
     // MIDI -------------------------------------------------------------------------------------
@@ -115,6 +116,7 @@ public:
     void clearStepLocks(int line);
     int getStepRatio(int line, int step) const;
     float getStepLevel(int line, int step) const;
+    /** Hands every step lock to the engine. Every edit of the locks does so for its step at once. */
     void pushStepLocks();
     static juce::String lockId(int line, int step, char kind);
 
@@ -184,6 +186,7 @@ private:
     void handleAsyncUpdate() override;
     void postHostStep(HostStep step);
     void clearStepLocksUnrecorded();
+    void pushStepLock(int line, int step);
     /** The parameters, step locks and stored properties as a state tree, without name and version. */
     juce::ValueTree stateFromValues() const;
     /** Message thread: the parameter state's tree is rebuilt from the values in force and the step

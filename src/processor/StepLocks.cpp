@@ -74,6 +74,7 @@ void OrvoKestilProcessor::clearStepLocksUnrecorded()
     const juce::ScopedLock lock(soundLock);
     if (savedLocks.isValid())
         savedLocks.removeAllProperties(nullptr);
+    pushStepLocks();
 }
 
 void OrvoKestilProcessor::syncTreeLocks()
@@ -103,6 +104,13 @@ void OrvoKestilProcessor::valueTreePropertyChanged(juce::ValueTree& tree, const 
         savedLocks.setProperty(property, tree.getProperty(property), nullptr);
     else
         savedLocks.removeProperty(property, nullptr);
+    // The engine hears the edit at once: inside a whole-sound change (a preset, its undo or redo)
+    // that is while the output fades around it, before its first notes.
+    const auto name = property.toString();
+    const int line = (int)name[0] - 'a';
+    const auto digits = name.substring(1, name.length() - 1);
+    if (name.length() >= 3 && digits.containsOnly("0123456789"))
+        pushStepLock(line, digits.getIntValue());
 }
 
 void OrvoKestilProcessor::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child)
@@ -111,6 +119,7 @@ void OrvoKestilProcessor::valueTreeChildAdded(juce::ValueTree& parent, juce::Val
         return;
     const juce::ScopedLock lock(soundLock);
     savedLocks = child.createCopy();
+    pushStepLocks();
 }
 
 void OrvoKestilProcessor::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int)
@@ -119,6 +128,7 @@ void OrvoKestilProcessor::valueTreeChildRemoved(juce::ValueTree& parent, juce::V
         return;
     const juce::ScopedLock lock(soundLock);
     savedLocks = {};
+    pushStepLocks();
 }
 
 int OrvoKestilProcessor::getStepRatio(int line, int step) const
@@ -143,10 +153,21 @@ float OrvoKestilProcessor::getStepLevel(int line, int step) const
     return (float)juce::jlimit(0.0, 1.0, level);
 }
 
+void OrvoKestilProcessor::pushStepLock(int line, int step)
+{
+    if (!validStep(line, step))
+        return;
+    const juce::ScopedLock lock(soundLock);
+    engine.stepLockRatio[(size_t)line][(size_t)step].store(getStepRatio(line, step),
+                                                           std::memory_order_relaxed);
+    engine.stepLockLevel[(size_t)line][(size_t)step].store(getStepLevel(line, step),
+                                                           std::memory_order_relaxed);
+}
+
 void OrvoKestilProcessor::pushStepLocks()
 {
     const juce::ScopedLock lock(soundLock);
-    // This runs on every timer tick: a sound without locks skips the per-step lookups by name.
+    // A sound without locks skips the per-step lookups by name.
     const auto& locks = savedLocks;
     if (!locks.isValid() || locks.getNumProperties() == 0)
     {
