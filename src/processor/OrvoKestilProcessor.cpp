@@ -1,6 +1,7 @@
 #include "processor/OrvoKestilProcessor.h"
 
 #include "engine/TailLength.h"
+#include "processor/CallbackLink.h"
 #include "params/ValueText.h"
 #include "processor/UserFolder.h"
 #include "sound/FactoryBank.h"
@@ -151,18 +152,22 @@ OrvoKestilProcessor::OrvoKestilProcessor()
     values = getDefaultValues();
     engine.values = values;
     chunkMidi.ensureSize(4096);
+    channelMidi.ensureSize(4096);
     soundChange.prepare(sampleRate, chunkSize);
     midiMap = std::make_unique<orvo::MidiMap>(
         std::vector<juce::RangedAudioParameter*>(params.begin(), params.end()), orvo::getUserMusicFolder());
     midiMap->loadDefault();
-    startTimer(100);
+    callbackLink =
+        std::make_shared<orvo::CallbackLink>([this] { timerCallback(); }, [this] { runHostSteps(); });
+    callbackLink->startTimer(100);
 }
 
 OrvoKestilProcessor::~OrvoKestilProcessor()
 {
+    // A host may destroy the plug-in on its own thread while the message thread is inside the timer
+    // or a host step: this returns once none runs, and none starts after it.
+    orvo::CallbackLink::release(std::move(callbackLink));
     state.state.removeListener(this);
-    stopTimer();
-    cancelPendingUpdate();
 }
 
 OrvoKestilProcessor::EditorFactory OrvoKestilProcessor::editorFactory = nullptr;
@@ -227,6 +232,7 @@ void OrvoKestilProcessor::prepareToPlay(double newSampleRate, int samplesPerBloc
     pushStepLocks();
     setLatencySamples(engine.getLatencySamples());
     keyboardState.reset();
+    channelMidi.ensureSize(4096);
     // Some hosts learn parameter values only from the plug-in's own messages: without them they
     // show and store zeros where the values in force are.
     if (announcesValuesInShares)
@@ -241,17 +247,39 @@ void OrvoKestilProcessor::takeNewSound() noexcept
     engine.takeNewSound();
 }
 
-void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+juce::MidiBuffer& OrvoKestilProcessor::withoutSysEx(juce::MidiBuffer& midi) noexcept
+{
+    const auto isLong = [](const juce::MidiMessageMetadata& m)
+    { return m.numBytes > 3 || m.data[0] == 0xf0 || m.data[0] == 0xf7; };
+    bool any = false;
+    for (const auto meta : midi)
+        any = any || isLong(meta);
+    if (!any)
+        return midi;
+    channelMidi.clear();
+    for (const auto meta : midi)
+        if (!isLong(meta))
+            channelMidi.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+    return channelMidi;
+}
+
+void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi)
 {
     juce::ScopedNoDenormals noDenormals;
     blocksRendered.fetch_add(1, std::memory_order_relaxed);
+
+    // A block without samples takes nothing: the on-screen keyboard's notes wait in its state for
+    // the next one (taken now, they would be dropped with this block's MIDI).
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples <= 0)
+        return;
 
     // During a whole-sound change the engine keeps the values it had until the output is silent.
     readSnapshot();
     if (soundChange.admitSnapshot())
         engine.values = values;
 
-    const int numSamples = buffer.getNumSamples();
+    auto& midi = withoutSysEx(hostMidi);
     midiMap->handleMidi(midi);
     keyboardState.processNextMidiBuffer(midi, 0, numSamples, true);
 
@@ -298,6 +326,7 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     }
 
     midi.clear();
+    hostMidi.clear();
 }
 
 void OrvoKestilProcessor::announceValues()
@@ -346,10 +375,10 @@ void OrvoKestilProcessor::postHostStep(HostStep step)
         const juce::ScopedLock lock(hostStepLock);
         hostSteps.push_back(std::move(step));
     }
-    triggerAsyncUpdate();
+    callbackLink->triggerUpdate();
 }
 
-void OrvoKestilProcessor::handleAsyncUpdate()
+void OrvoKestilProcessor::runHostSteps()
 {
     std::vector<HostStep> steps;
     {

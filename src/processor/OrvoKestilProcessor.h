@@ -15,10 +15,12 @@
 #include <vector>
 
 /** The object the host creates: host parameters, state, undo, and the engine that renders. */
-class OrvoKestilProcessor : public juce::AudioProcessor,
-                            private juce::Timer,
-                            private juce::AsyncUpdater,
-                            private juce::ValueTree::Listener
+namespace orvo
+{
+class CallbackLink;
+}
+
+class OrvoKestilProcessor : public juce::AudioProcessor, private juce::ValueTree::Listener
 {
 public:
     using ValueSet = orvo::kestil::ValueSet;
@@ -182,9 +184,12 @@ private:
         bool restored = false;
     };
 
-    void timerCallback() override;
-    void handleAsyncUpdate() override;
+    void timerCallback();
+    void runHostSteps();
     void postHostStep(HostStep step);
+    /** The host's MIDI without SysEx (or anything else longer than a channel message), which the
+        engine and the keyboard state would copy onto the heap. */
+    juce::MidiBuffer& withoutSysEx(juce::MidiBuffer& midi) noexcept;
     void clearStepLocksUnrecorded();
     void pushStepLock(int line, int step);
     /** The parameters, step locks and stored properties as a state tree, without name and version. */
@@ -206,7 +211,10 @@ private:
     juce::ValueTree getLocks() const;
     void report(const juce::String& text);
 
-    juce::MidiBuffer chunkMidi;
+    juce::MidiBuffer chunkMidi, channelMidi;
+    // How the timer and the host steps reach this processor on the message thread; revoked (and
+    // waited for) first thing in the destructor, whatever thread that runs on.
+    std::shared_ptr<orvo::CallbackLink> callbackLink;
     std::vector<StatusListener*> statusListeners;
     // Guards the preset identity, the step locks' copy and the stored properties. Nothing that calls
     // out of the instrument (to a host or a listener that may wait on a host) runs while it is held,
