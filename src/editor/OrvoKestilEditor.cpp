@@ -108,7 +108,7 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
     presetKey.getProperties().set("style", "preset");
     presetKey.setTooltip(
         "PRESETS: click for the list. A preset is one undo step: UNDO brings back what you had");
-    presetKey.setButtonText(processor.getMaterial().name);
+    presetKey.setButtonText(processor.presetName);
     saveKey.getProperties().set("style", "pill");
     saveKey.setTooltip("SAVE this sound as one of MY PRESETS (Music / Quendrel / ORVO KESTIL / Presets)");
     randomKey.getProperties().set("midiTarget", orvo::MidiMap::actionTarget);
@@ -538,7 +538,6 @@ juce::PopupMenu OrvoKestilEditor::buildPresetMenu() const
 {
     juce::PopupMenu menu;
     const auto& bank = getFactoryPresets();
-    const auto current = processor.getMaterial().name;
     juce::StringArray categories;
     for (const auto& preset : bank)
         categories.addIfNotAlreadyThere(preset.category);
@@ -546,13 +545,13 @@ juce::PopupMenu OrvoKestilEditor::buildPresetMenu() const
     {
         if (category == "INIT")
         {
-            menu.addItem(1, "INIT", true, current == "INIT");
+            menu.addItem(1, "INIT", true, processor.presetName == "INIT");
             continue;
         }
         juce::PopupMenu sub;
         for (size_t i = 0; i < bank.size(); ++i)
             if (bank[i].category == category)
-                sub.addItem((int)i + 1, bank[i].name, true, bank[i].name == current);
+                sub.addItem((int)i + 1, bank[i].name, true, bank[i].name == processor.presetName);
         menu.addSubMenu(category, sub);
     }
     menu.addSeparator();
@@ -595,7 +594,7 @@ void OrvoKestilEditor::savePreset()
     const auto folder = OrvoKestilProcessor::getUserPresetFolder();
     folder.createDirectory();
     fileChooser = std::make_unique<juce::FileChooser>(
-        "Save preset", folder.getChildFile(processor.getMaterial().name + ".orvokestil"), "*.orvokestil");
+        "Save preset", folder.getChildFile(processor.presetName + ".orvokestil"), "*.orvokestil");
     juce::Component::SafePointer<OrvoKestilEditor> safe(this);
     fileChooser->launchAsync(juce::FileBrowserComponent::saveMode |
                                  juce::FileBrowserComponent::canSelectFiles |
@@ -896,10 +895,9 @@ void OrvoKestilEditor::rollFromMidi()
 
 void OrvoKestilEditor::timerCallback()
 {
-    // A host's thread may be naming another sound right now: the name is read under its lock.
-    if (const auto name = processor.getMaterial().name; presetKey.getButtonText() != name)
+    if (presetKey.getButtonText() != processor.presetName)
     {
-        presetKey.setButtonText(name);
+        presetKey.setButtonText(processor.presetName);
         presetKey.repaint();
     }
 

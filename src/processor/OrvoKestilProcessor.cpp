@@ -1,13 +1,11 @@
 #include "processor/OrvoKestilProcessor.h"
 
 #include "engine/TailLength.h"
-#include "processor/CallbackLink.h"
 #include "params/ValueText.h"
 #include "processor/UserFolder.h"
 #include "sound/FactoryBank.h"
 
 #include <cmath>
-#include <map>
 
 using namespace orvo::kestil;
 
@@ -129,7 +127,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout OrvoKestilProcessor::createL
 
 OrvoKestilProcessor::OrvoKestilProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      state(*this, &undoManager, stateType, createLayout())
+      state(*this, &undoManager, "ORVO_KESTIL", createLayout())
 {
     for (int i = 0; i < kNumParams; ++i)
     {
@@ -138,36 +136,20 @@ OrvoKestilProcessor::OrvoKestilProcessor()
         params[(size_t)i] = state.getParameter(id);
         jassert(rawValues[(size_t)i] != nullptr && params[(size_t)i] != nullptr);
     }
-    // A save keeps the order the parameter state writes its children in, so that what a restore
-    // reads saves back as the same bytes.
-    std::map<juce::String, int> indexOfId;
-    for (int i = 0; i < kNumParams; ++i)
-        indexOfId.emplace(getParamSpec(i).id, i);
-    for (const auto& child : state.state)
-        if (const auto found = indexOfId.find(child["id"].toString());
-            child.hasType("PARAM") && found != indexOfId.end())
-            paramOrder.push_back(found->second);
-    jassert((int)paramOrder.size() == kNumParams);
-    state.state.addListener(this);
     values = getDefaultValues();
     engine.values = values;
     chunkMidi.ensureSize(4096);
-    channelMidi.ensureSize(4096);
     soundChange.prepare(sampleRate, chunkSize);
     midiMap = std::make_unique<orvo::MidiMap>(
         std::vector<juce::RangedAudioParameter*>(params.begin(), params.end()), orvo::getUserMusicFolder());
     midiMap->loadDefault();
-    callbackLink =
-        std::make_shared<orvo::CallbackLink>([this] { timerCallback(); }, [this] { runHostSteps(); });
-    callbackLink->startTimer(100);
+    startTimer(100);
 }
 
 OrvoKestilProcessor::~OrvoKestilProcessor()
 {
-    // A host may destroy the plug-in on its own thread while the message thread is inside the timer
-    // or a host step: this returns once none runs, and none starts after it.
-    orvo::CallbackLink::release(std::move(callbackLink));
-    state.state.removeListener(this);
+    stopTimer();
+    cancelPendingUpdate();
 }
 
 OrvoKestilProcessor::EditorFactory OrvoKestilProcessor::editorFactory = nullptr;
@@ -232,7 +214,6 @@ void OrvoKestilProcessor::prepareToPlay(double newSampleRate, int samplesPerBloc
     pushStepLocks();
     setLatencySamples(engine.getLatencySamples());
     keyboardState.reset();
-    channelMidi.ensureSize(4096);
     // Some hosts learn parameter values only from the plug-in's own messages: without them they
     // show and store zeros where the values in force are.
     if (announcesValuesInShares)
@@ -247,39 +228,17 @@ void OrvoKestilProcessor::takeNewSound() noexcept
     engine.takeNewSound();
 }
 
-juce::MidiBuffer& OrvoKestilProcessor::withoutSysEx(juce::MidiBuffer& midi) noexcept
-{
-    const auto isLong = [](const juce::MidiMessageMetadata& m)
-    { return m.numBytes > 3 || m.data[0] == 0xf0 || m.data[0] == 0xf7; };
-    bool any = false;
-    for (const auto meta : midi)
-        any = any || isLong(meta);
-    if (!any)
-        return midi;
-    channelMidi.clear();
-    for (const auto meta : midi)
-        if (!isLong(meta))
-            channelMidi.addEvent(meta.data, meta.numBytes, meta.samplePosition);
-    return channelMidi;
-}
-
-void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi)
+void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
     blocksRendered.fetch_add(1, std::memory_order_relaxed);
-
-    // A block without samples takes nothing: the on-screen keyboard's notes wait in its state for
-    // the next one (taken now, they would be dropped with this block's MIDI).
-    const int numSamples = buffer.getNumSamples();
-    if (numSamples <= 0)
-        return;
 
     // During a whole-sound change the engine keeps the values it had until the output is silent.
     readSnapshot();
     if (soundChange.admitSnapshot())
         engine.values = values;
 
-    auto& midi = withoutSysEx(hostMidi);
+    const int numSamples = buffer.getNumSamples();
     midiMap->handleMidi(midi);
     keyboardState.processNextMidiBuffer(midi, 0, numSamples, true);
 
@@ -326,7 +285,6 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     }
 
     midi.clear();
-    hostMidi.clear();
 }
 
 void OrvoKestilProcessor::announceValues()
@@ -353,6 +311,7 @@ void OrvoKestilProcessor::timerCallback()
 void OrvoKestilProcessor::runTimerWork()
 {
     runMidi();
+    pushStepLocks();
 
     constexpr int share = 64;
     const auto blocks = blocksRendered.load(std::memory_order_relaxed);
@@ -375,10 +334,10 @@ void OrvoKestilProcessor::postHostStep(HostStep step)
         const juce::ScopedLock lock(hostStepLock);
         hostSteps.push_back(std::move(step));
     }
-    callbackLink->triggerUpdate();
+    triggerAsyncUpdate();
 }
 
-void OrvoKestilProcessor::runHostSteps()
+void OrvoKestilProcessor::handleAsyncUpdate()
 {
     std::vector<HostStep> steps;
     {
@@ -391,12 +350,10 @@ void OrvoKestilProcessor::runHostSteps()
         showingPreRandom = false;
         if (step.restored)
         {
-            swapStateTree();
+            undoManager.clearUndoHistory();
             continue;
         }
-        // The values and locks are already in force; the step brings the tree's locks along, names
-        // the change and makes the identity undoable.
-        syncTreeLocks();
+        // The values are already in force; the step names them and makes the identity undoable.
         undoManager.beginNewTransaction(step.label);
         undoManager.perform(new NameSwap(*this, step.old, step.now));
     }
