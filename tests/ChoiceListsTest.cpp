@@ -117,6 +117,7 @@ TEST(ChoiceLists, ItemsKeepTheirPositions)
     const Item items[] = {
         {pid::ratioSet, ratioset::just, "JUST"},
         {pid::ratioSet, ratioset::golden, "GOLDEN"},
+        {pid::ratioSet, ratioset::scale, "SCALE"},
         {pid::keysMode, keysmode::lattice, "LATTICE"},
         {pid::keysMode, keysmode::off, "OFF"},
         {lineParam(2, slot::source), sourcetype::pulse, "PULSE"},

@@ -57,7 +57,7 @@ TEST(RatioSets, RatiosOfEverySet)
         {ratioset::prime, 64, 155.5}, // 311 is the 64th prime
         {ratioset::golden, 1, 1.0},
         {ratioset::golden, 3, 1.6180339887},
-        {11, 5, 1.0},
+        {12, 5, 1.0},
         {-1, 5, 1.0},
         {99, 64, 1.0},
     };

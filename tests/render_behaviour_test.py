@@ -177,6 +177,19 @@ with tempfile.TemporaryDirectory() as work:
     x = render(work, "awake", ["--seconds", "4"] + only_line("a", a_release=0.5, a_attack=0.01, hush=0))
     check(rms(x, 3, 4) > 0.01, "without HUSH the same drone sounds")
 
+    # A Scala scale as SCALE: 9/8, a degree in cents and the tritave as its period. Each place a line
+    # takes sounds at the root times its degree, and past the period one period up.
+    scl = os.path.join(work, "tri.scl")
+    with open(scl, "w") as f:
+        f.write("! tri.scl\nThree steps to the tritave\n 3\n 9/8\n 350.0 a neutral third\n 3/1\n")
+    third = 2 ** (350.0 / 1200.0)
+    for place, ratio in ((2, 9 / 8), (3, third), (4, 3.0), (5, 3 * 9 / 8), (6, 3 * third), (8, 9 * 9 / 8)):
+        x = render(work, "scale%d" % place, ["--seconds", "3", "--tuning", scl] +
+                   only_line("a", a_twin=0, a_char_b=0, ratio_set=11, a_ratio=place, root=110))
+        got, want = strongest(x, 1, 3, hi=12000.0), 110.0 * ratio
+        check(abs(got / want - 1) < 0.001, "SCALE place %d sounds at 110 Hz x %.4f = %.2f Hz (%.2f Hz)"
+              % (place, ratio, want, got))
+
 if failures:
     print("%d check(s) failed" % len(failures))
     sys.exit(1)

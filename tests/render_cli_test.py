@@ -150,6 +150,8 @@ with tempfile.TemporaryDirectory() as work:
     with open(os.path.join(work, "not-midi.mid"), "w") as f:
         f.write("hello")
     os.mkdir(os.path.join(work, "folder"))
+    with open(os.path.join(work, "bad.scl"), "w") as f:
+        f.write("! bad.scl\nA scale with a negative degree\n2\n9/8\n-2/1\n")
     # A damaged state and preset file: our own framing and root element around forty thousand
     # nested elements, which once crashed the parser by recursion.
     deep = ('<?xml version="1.0" encoding="UTF-8"?>\n<ORVO_KESTIL>' + "<PARAM>" * 40000 + "</PARAM>" * 40000
@@ -191,9 +193,15 @@ with tempfile.TemporaryDirectory() as work:
         ["--user-preset", "folder"],
         ["--user-preset", "deep.orvokestil"],
         ["--preset", "1", "--user-preset", "mine.orvokestil"],
+        ["--tuning", "missing.scl"],
+        ["--tuning", "folder"],
+        ["--tuning", "not-a-state.bin"],
+        ["--tuning", "bad.scl"],
+        ["--export-tuning", "no/such/folder/field"],
     ]
     cases = [["--out", "bad.wav", "--seconds", "1"] + b for b in bad]
-    cases += [["--seconds", "1"], ["--out", "no/such/folder/x.wav"], ["--out", "folder"]]
+    cases += [["--seconds", "1"], ["--out", "no/such/folder/x.wav"], ["--out", "folder"],
+              ["--export-tuning", "field", "--tuning", "bad.scl"]]
     for args in cases:
         listing = lambda: sorted(os.listdir(work)) + sorted(os.listdir(os.path.join(work, "folder")))
         before = listing()
@@ -203,6 +211,23 @@ with tempfile.TemporaryDirectory() as work:
         check(len(result.stderr.strip().splitlines()) == 1 and result.stdout == "",
               "  one line on stderr: %r" % result.stderr.strip())
         check(after == before, "  nothing written")
+    result = run(["--out", "bad.wav", "--tuning", "bad.scl"], work)
+    check(result.stderr.strip() == "kestil-render: --tuning: bad.scl, line 5: \"-2/1\" is negative",
+          "a refused scale names its line: %r" % result.stderr.strip())
+
+    # The field exported alone: both files, no audio; the map gives all 128 keys.
+    with open(os.path.join(work, "tri.scl"), "w") as f:
+        f.write("! tri.scl\nThree steps to the tritave\n3\n9/8\n701.955\n3/1\n")
+    os.mkdir(os.path.join(work, "out"))
+    result = run(["--tuning", "tri.scl", "--set", "ratio_set=11", "--set", "root=98", "--export-tuning", "out/tri"],
+                 work)
+    written = sorted(os.listdir(os.path.join(work, "out")))
+    check(result.returncode == 0 and written == ["tri.kbm", "tri.scl"], "--export-tuning writes BASE.scl and "
+          "BASE.kbm and nothing else (%s, %s)" % (written, result.stderr.strip()))
+    with open(os.path.join(work, "out", "tri.kbm")) as f:
+        kbm = [l.split()[0] for l in f if l.strip() and not l.startswith("!")]
+    check(kbm[:5] == ["128", "0", "127", "0", "60"] and abs(float(kbm[5]) - 98.0) < 1e-3 and len(kbm) == 7 + 128,
+          "the map retunes all 128 keys with note 60 at the root: %s" % kbm[:7])
 
 print("%d failed" % len(failures))
 sys.exit(1 if failures else 0)

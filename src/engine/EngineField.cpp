@@ -33,7 +33,7 @@ double glideRootToward(double root, double target, int count, double sampleRate,
 }
 
 double lineFrequency(const ValueSet& values, int line, double rootHz, int stepOffset, float spread,
-                     double pitchFactor, double drift, PitchMemo* memo) noexcept
+                     double pitchFactor, double drift, PitchMemo* memo, const ScalePlaces* scale) noexcept
 {
     const auto param = [&](int s) { return values[(size_t)lineParam(line, s)]; };
     double f = 0.0;
@@ -52,7 +52,7 @@ double lineFrequency(const ValueSet& values, int line, double rootHz, int stepOf
             m.set = set;
             m.place = place;
             m.spread = spread;
-            m.ratio = getBentRatio(set, place, spread);
+            m.ratio = getBentRatio(set, place, spread, scale);
         }
         const double octaves = (double)asIndex(param(slot::octave)) + (double)param(slot::detune) / 1200.0;
         if (!(octaves == m.octaves))
@@ -85,11 +85,11 @@ double driftFactor(float charA, float driftValue) noexcept
     return std::exp2(depth * (double)driftValue / 1200.0);
 }
 
-double latticeKeyRatio(int set, int note) noexcept
+double latticeKeyRatio(int set, int note, const ScalePlaces* scale) noexcept
 {
     if (note >= 60)
-        return getRatio(set, note - 59) / getRatio(set, 1);
-    return getRatio(set, 1) / getRatio(set, 61 - note);
+        return getRatio(set, note - 59, scale) / getRatio(set, 1, scale);
+    return getRatio(set, 1, scale) / getRatio(set, 61 - note, scale);
 }
 
 bool sourceHasTwin(int src) noexcept
@@ -140,10 +140,10 @@ LineChunk KestilEngine::prepareLineChunk(int lineIndex, int count) noexcept
         drift = driftFactor(charA, line.driftValue);
     }
 
-    const double f =
-        clampLineFrequency(lineFrequency(values, lineIndex, rootHz, line.stepOffset, effectiveSpread(),
-                                         motion.linePitchFactor(lineIndex), drift, &line.pitchMemo),
-                           sampleRate);
+    const double f = clampLineFrequency(lineFrequency(values, lineIndex, rootHz, line.stepOffset,
+                                                      effectiveSpread(), motion.linePitchFactor(lineIndex),
+                                                      drift, &line.pitchMemo, &scalePlaces),
+                                        sampleRate);
     chunk.frequency = f;
     // Glide to the target over the chunk so a new pitch never clicks in.
     line.frequency = line.previousFrequency;

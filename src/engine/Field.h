@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RatioSets.h"
 #include "params/KestilParams.h"
 
 #include <limits>
@@ -57,7 +58,8 @@ struct PitchMemo
     With a memo the same pieces give the very same values, from the memo.
 */
 double lineFrequency(const ValueSet& values, int line, double rootHz, int stepOffset, float spread,
-                     double pitchFactor, double driftFactor, PitchMemo* memo = nullptr) noexcept;
+                     double pitchFactor, double driftFactor, PitchMemo* memo = nullptr,
+                     const ScalePlaces* scale = nullptr) noexcept;
 
 /** The frequency clamp of a line: 0.05 Hz .. 0.49 x sample rate. */
 double clampLineFrequency(double f, double sampleRate) noexcept;
@@ -70,7 +72,7 @@ double driftFactor(float charA, float driftValue) noexcept;
 
 /** LATTICE keys: note 60 is the set's first place, each key up the next place, each key down the
     mirror image (1 / the place above). SPREAD does not bend these. */
-double latticeKeyRatio(int set, int note) noexcept;
+double latticeKeyRatio(int set, int note, const ScalePlaces* scale = nullptr) noexcept;
 
 /** True for the sources that can sound a twin: SINE, FM, RING, BAND. */
 bool sourceHasTwin(int source) noexcept;

@@ -39,6 +39,24 @@ void KestilEngine::resetLines()
     }
 }
 
+void KestilEngine::takeScale() noexcept
+{
+    if (!scaleWaiting)
+        return;
+    scaleWaiting = false;
+    setScalePlaces(waitingScale);
+}
+
+void KestilEngine::setScalePlaces(const ScalePlaces& places) noexcept
+{
+    scalePlaces = places;
+    // What was worked out from the old places is worked out again.
+    for (auto& line : lines)
+        line.pitchMemo.set = -1;
+    bowlFieldSet = -1;
+    bowlTunedSet = -1;
+}
+
 void KestilEngine::prepare(double newSampleRate, int newMaxBlock)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
@@ -224,7 +242,7 @@ void KestilEngine::handleMidi(const juce::MidiMessage& m) noexcept
         }
         else if (mode == keysmode::lattice)
         {
-            keyRatioTarget = (float)latticeKeyRatio(asIndex(values[pid::ratioSet]), note);
+            keyRatioTarget = (float)latticeKeyRatio(asIndex(values[pid::ratioSet]), note, &scalePlaces);
         }
         else if (mode == keysmode::strike)
         {

@@ -3,6 +3,7 @@
 #include "engine/Field.h"
 #include "engine/Line.h"
 #include "engine/MasterFeed.h"
+#include "engine/ScaleShare.h"
 #include "engine/Motion.h"
 #include "engine/master/Bowl.h"
 #include "engine/master/MasterChain.h"
@@ -70,6 +71,14 @@ public:
         rootJump = true;
         bowl.reset();
     }
+
+    /** Audio thread, at the head of a block: keeps a SCALE table published since the last one. */
+    void fetchScale() noexcept { scaleWaiting = scaleShare.takeNew(waitingScale, scaleSeen) || scaleWaiting; }
+    /** Audio thread: puts a fetched table in force (with the block's values), forgetting every
+        pitch worked out from the old one. */
+    void takeScale() noexcept;
+    /** Puts a table in force at once (tests and tools that drive the engine themselves). */
+    void setScalePlaces(const ScalePlaces& places) noexcept;
 
     /** True while the drones are silenced by HUSH or by a stopped transport. */
     bool isHushActive() const noexcept;
@@ -159,6 +168,13 @@ public:
     // table's width, so a chunk may see a mix of old and new entries but never a torn one.
     std::array<std::array<std::atomic<int32_t>, stepsPerRing>, kNumLines> stepLockRatio;
     std::array<std::array<std::atomic<float>, stepsPerRing>, kNumLines> stepLockLevel;
+
+    // SCALE's places: published by the processor, in force from the block that takes them.
+    ScaleShare scaleShare;
+    ScalePlaces scalePlaces = equalTemperedPlaces();
+    ScalePlaces waitingScale{};
+    bool scaleWaiting = false;
+    uint32_t scaleSeen = 0;
 
     std::vector<int> heldNotes;
     bool sustainDown = false;

@@ -1,5 +1,7 @@
 #include "engine/RatioSets.h"
 
+#include "engine/Scale.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -51,8 +53,17 @@ double fractionValue(const Fraction& f) noexcept
     return (double)f.numerator / (double)f.denominator;
 }
 
+ScalePlaces makeEqualTempered() noexcept
+{
+    ScalePlaces places;
+    for (int k = 0; k < kMaxPlace; ++k)
+        places.ratio[(size_t)k] = std::exp2((double)k / 12.0);
+    return places;
+}
+} // namespace
+
 // Below 10: three decimals without trailing zeros or point; from 10 up: exactly one decimal.
-juce::String decimalText(double v)
+juce::String ratioDecimalText(double v)
 {
     if (v >= 10.0)
         return juce::String(v, 1);
@@ -64,7 +75,12 @@ juce::String decimalText(double v)
     }
     return text;
 }
-} // namespace
+
+const ScalePlaces& equalTemperedPlaces() noexcept
+{
+    static const ScalePlaces places = makeEqualTempered();
+    return places;
+}
 
 int clampPlace(int place) noexcept
 {
@@ -76,7 +92,7 @@ int nthPrime(int n) noexcept
     return primes[(size_t)(clampPlace(n) - 1)];
 }
 
-double getRatio(int set, int place) noexcept
+double getRatio(int set, int place, const ScalePlaces* scale) noexcept
 {
     const int n = clampPlace(place);
     const int k = n - 1;
@@ -108,6 +124,8 @@ double getRatio(int set, int place) noexcept
         return (double)primes[(size_t)k] / 2.0;
     case ratioset::golden:
         return std::pow(1.6180339887, (double)k / 2.0);
+    case ratioset::scale:
+        return (scale != nullptr ? *scale : equalTemperedPlaces()).ratio[(size_t)k];
     default:
         return 1.0;
     }
@@ -130,7 +148,7 @@ juce::String fractionText(const Fraction* table, int count, int place)
     return juce::String(n) + "/" + juce::String(d);
 }
 
-juce::String getRatioText(int set, int place)
+juce::String getRatioText(int set, int place, const Scale* scale)
 {
     const int n = clampPlace(place);
     switch (set)
@@ -145,8 +163,10 @@ juce::String getRatioText(int set, int place)
         return fractionText(septimalTable, septimalCount, n);
     case ratioset::prime:
         return n == 1 ? juce::String("1") : juce::String(nthPrime(n)) + "/2";
+    case ratioset::scale:
+        return scale != nullptr ? scale->placeText(n) : ratioDecimalText(getRatio(set, n));
     default:
-        return decimalText(getRatio(set, n));
+        return ratioDecimalText(getRatio(set, n));
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+
 namespace orvo::kestil
 {
 
@@ -20,11 +22,28 @@ struct Fraction
 
 int clampPlace(int place) noexcept;
 
-/** The ratio of `set` at `place` (clamped to 1 .. 64). An unknown set answers 1. Pure; any thread. */
-double getRatio(int set, int place) noexcept;
+/** The SCALE set's ratio at each place (ratio[n - 1] is place n), worked out once from a loaded
+    scale, so that the audio thread reads a table and never the scale itself. */
+struct ScalePlaces
+{
+    std::array<double, kMaxPlace> ratio{};
+};
 
-/** The text the editor shows for that ratio ("9/4", "2.71", "12.0"). Never bent by SPREAD. */
-juce::String getRatioText(int set, int place);
+/** SCALE while no scale is loaded: twelve-tone equal temperament. */
+const ScalePlaces& equalTemperedPlaces() noexcept;
+
+class Scale;
+
+/** The ratio of `set` at `place` (clamped to 1 .. 64). SCALE reads `scale`, or twelve-tone equal
+    temperament without one. An unknown set answers 1. Pure; any thread. */
+double getRatio(int set, int place, const ScalePlaces* scale = nullptr) noexcept;
+
+/** The text the editor shows for that ratio ("9/4", "2.71", "12.0"). Never bent by SPREAD. SCALE
+    shows the degree as the scale writes it (see Scale::placeText). */
+juce::String getRatioText(int set, int place, const Scale* scale = nullptr);
+
+/** The decimal sets' text: three decimals without trailing zeros below 10, one decimal from 10. */
+juce::String ratioDecimalText(double ratio);
 
 /** Reduced fraction text of a table set at `place`: one octave per pass through the table. */
 juce::String fractionText(const Fraction* table, int count, int place);
@@ -33,9 +52,9 @@ juce::String fractionText(const Fraction* table, int count, int place);
 double bendRatio(double ratio, float spread) noexcept;
 
 /** getRatio bent by SPREAD. */
-inline double getBentRatio(int set, int place, float spread) noexcept
+inline double getBentRatio(int set, int place, float spread, const ScalePlaces* scale = nullptr) noexcept
 {
-    return bendRatio(getRatio(set, place), spread);
+    return bendRatio(getRatio(set, place, scale), spread);
 }
 
 /** The n-th prime counted from 2 (n clamped to 1 .. 64). */

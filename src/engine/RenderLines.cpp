@@ -253,7 +253,8 @@ KESTIL_LOOP_BODY void KestilEngine::startLine(int l, int count, LineWork& w) noe
         field.unlockedScale =
             rootHz * std::exp2((double)asIndex(param(slot::octave)) + (double)param(slot::detune) / 1200.0) *
             (double)motion.linePitchFactor(l);
-        field.placeRatio = getBentRatio(field.ratioSet, field.place, field.spread);
+        field.scale = &scalePlaces;
+        field.placeRatio = getBentRatio(field.ratioSet, field.place, field.spread, field.scale);
     }
 
     int born = 0;

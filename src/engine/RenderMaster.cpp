@@ -25,7 +25,7 @@ void KestilEngine::renderSubAirBowl(int start, int count, const MasterFeed& feed
     {
         bowlTunedSet = set;
         bowlTunedPlace = place;
-        bowlTunedRatio = getRatio(set, place);
+        bowlTunedRatio = getRatio(set, place, &scalePlaces);
     }
     bowlIn.tunedRatio = bowlTunedRatio;
     if ((int)std::lrint(values[pid::bowlBody]) == bowlbody::field)
@@ -33,9 +33,9 @@ void KestilEngine::renderSubAirBowl(int start, int count, const MasterFeed& feed
         if (set != bowlFieldSet)
         {
             bowlFieldSet = set;
-            const double first = getRatio(set, 1);
+            const double first = getRatio(set, 1, &scalePlaces);
             for (int i = 0; i < Bowl::maxPartials; ++i)
-                bowlFieldRatios[(size_t)i] = first > 0.0 ? getRatio(set, i + 1) / first : 1.0;
+                bowlFieldRatios[(size_t)i] = first > 0.0 ? getRatio(set, i + 1, &scalePlaces) / first : 1.0;
         }
         bowlIn.fieldRatios = &bowlFieldRatios;
     }

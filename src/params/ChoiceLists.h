@@ -32,10 +32,12 @@ enum : int
     membrane,
     prime,
     golden,
+    scale, // the loaded Scala scale; twelve-tone equal temperament when none is loaded
     count
 };
-inline constexpr ChoiceNames<count> names{"HARMONIC", "UNDERTONE", "JUST",     "SEPTIMAL", "TRITAVE", "BELL",
-                                          "BOWL",     "BAR",       "MEMBRANE", "PRIME",    "GOLDEN"};
+inline constexpr ChoiceNames<count> names{"HARMONIC", "UNDERTONE", "JUST",   "SEPTIMAL",
+                                          "TRITAVE",  "BELL",      "BOWL",   "BAR",
+                                          "MEMBRANE", "PRIME",     "GOLDEN", "SCALE"};
 } // namespace ratioset
 
 /** `keys_mode`. */

@@ -70,7 +70,7 @@ const FixedHelp fixedHelp[] = {
     {pid::fine, "FINE: the root in cents."},
     {pid::glide, "GLIDE: how long the whole field takes to slide when the keys move the root."},
     {pid::ratioSet, "RATIO SET: the family every line takes its ratio from. Changing it retunes them all at "
-                    "once."},
+                    "once. SCALE is a Scala scale loaded on the FIELD page (equal temperament without one)."},
     {pid::spread,
      "SPREAD: bends every ratio. 0 = the set as it is; down = drawn together toward unison; up = "
      "stretched toward metal and bells."},

@@ -88,6 +88,8 @@ void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
         }
         if (const auto locks = tree.getChildWithName("LOCKS"); locks.isValid())
             clean.appendChild(locks.createCopy(), nullptr);
+        if (const auto scaleTree = tree.getChildWithName("SCALE"); scaleTree.isValid())
+            clean.appendChild(scaleTree.createCopy(), nullptr);
         tree = clean;
         {
             const juce::ScopedLock lock(soundLock);
@@ -103,6 +105,7 @@ void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
                 params[i]->setValue(params[i]->convertTo0to1(rawValues[i]->load()));
         announceValues();
         pushStepLocks();
+        pushScale();
         const Material old = getMaterial();
         setMaterial({tree.getProperty("presetName", "INIT").toString(), old.program});
         if (juce::MessageManager::existsAndIsCurrentThread())

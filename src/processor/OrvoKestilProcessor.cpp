@@ -212,6 +212,9 @@ void OrvoKestilProcessor::prepareToPlay(double newSampleRate, int samplesPerBloc
     takeSnapshot();
     engine.prepare(sampleRate, chunkSize);
     pushStepLocks();
+    pushScale();
+    engine.fetchScale();
+    engine.takeScale();
     setLatencySamples(engine.getLatencySamples());
     keyboardState.reset();
     // Some hosts learn parameter values only from the plug-in's own messages: without them they
@@ -225,6 +228,7 @@ void OrvoKestilProcessor::prepareToPlay(double newSampleRate, int samplesPerBloc
 void OrvoKestilProcessor::takeNewSound() noexcept
 {
     engine.values = values;
+    engine.takeScale();
     engine.takeNewSound();
 }
 
@@ -235,8 +239,12 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
 
     // During a whole-sound change the engine keeps the values it had until the output is silent.
     readSnapshot();
+    engine.fetchScale();
     if (soundChange.admitSnapshot())
+    {
         engine.values = values;
+        engine.takeScale();
+    }
 
     const int numSamples = buffer.getNumSamples();
     midiMap->handleMidi(midi);
@@ -312,6 +320,7 @@ void OrvoKestilProcessor::runTimerWork()
 {
     runMidi();
     pushStepLocks();
+    pushScale();
 
     constexpr int share = 64;
     const auto blocks = blocksRendered.load(std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KestilEngine.h"
+#include "engine/Scale.h"
 #include "params/KestilParams.h"
 #include "processor/HostClock.h"
 #include "processor/MidiMap.h"
@@ -126,6 +127,21 @@ public:
         and the time after it; a missing, unreadable or non-positive time reads as 0. */
     static HistoryName parseHistoryLabel(const juce::String& name);
 
+    // The player's scale (ScaleState.cpp) --------------------------------------------------------
+    /** Loads a Scala file as SCALE's places, one undo step named "SCALE  " and its name. A refused
+        file changes nothing: the reason ("line 7: ...") is reported and returned; empty when loaded. */
+    juce::String loadScale(const juce::File& file);
+    /** The same for a scale already read (the renderer reads its file before anything is set). */
+    void loadScale(const orvo::kestil::Scale& scale);
+    /** The scale in force; not loaded (twelve-tone equal temperament) when the sound has none. */
+    orvo::kestil::Scale getScale() const;
+    bool hasScale() const;
+    /** The values the engine plays from the next block (no round trip through a host's 0 .. 1). */
+    ValueSet getValuesInForce() const;
+    /** Brings the engine's SCALE table up to the scale the state tree holds (after a load, an undo,
+        a restore); does nothing when it already is. Any thread. */
+    void pushScale();
+
     // Status messages --------------------------------------------------------------------------
     /** Hears the short texts the processor reports (MIDI learn, program changes, MIDI actions).
         Called on the message thread. */
@@ -199,6 +215,9 @@ private:
     std::atomic<juce::uint32> blocksRendered{0};
     juce::uint32 blocksAtLastShare = 0;
     orvo::kestil::SoundChangeFade soundChange;
+    // The scale as last read from the state tree, and the text and name it was read from.
+    orvo::kestil::Scale scale;
+    juce::String pushedScaleFile, pushedScaleText;
 
 public:
     /** Any thread: a whole-sound change is about to be written (see SoundChangeFade). */

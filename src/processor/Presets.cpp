@@ -102,6 +102,24 @@ bool OrvoKestilProcessor::loadUserPreset(const juce::File& file)
         }
     }
 
+    // The scale travels with the preset: one saved without a scale leaves the sound without one.
+    {
+        const juce::ScopedLock lock(soundLock);
+        const auto fileScale = tree.getChildWithName("SCALE");
+        auto scaleTree = state.state.getChildWithName("SCALE");
+        if (fileScale.isValid() || scaleTree.isValid())
+        {
+            if (!scaleTree.isValid())
+            {
+                scaleTree = juce::ValueTree("SCALE");
+                state.state.appendChild(scaleTree, nullptr);
+            }
+            for (const auto* property : {"file", "text"})
+                scaleTree.setProperty(property, fileScale.getProperty(property).toString(), &undoManager);
+        }
+    }
+    pushScale();
+
     setMaterial({name, old.program});
     addMaterialStep(old);
     preRandom.reset();

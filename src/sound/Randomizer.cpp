@@ -330,7 +330,7 @@ struct Ticks
     bool shape = false, time = false, lines = false, filter = false;
 };
 
-void repairLine(ValueSet& r, int line, const Ticks& ticks)
+void repairLine(ValueSet& r, int line, const Ticks& ticks, const ScalePlaces* scale)
 {
     auto idx = [line](int s) { return (size_t)lineParam(line, s); };
     const int play = whole(r, lineParam(line, slot::play));
@@ -406,7 +406,7 @@ void repairLine(ValueSet& r, int line, const Ticks& ticks)
 
         if (!locked)
         {
-            const double ratio = getRatio(set, whole(r, lineParam(line, slot::ratio)));
+            const double ratio = getRatio(set, whole(r, lineParam(line, slot::ratio)), scale);
             while (r[idx(slot::octave)] > -4.0f &&
                    std::exp2((double)r[idx(slot::octave)] + pitchDepth) * ratio * root > 10000.0)
                 r[idx(slot::octave)] -= 1.0f;
@@ -417,7 +417,7 @@ void repairLine(ValueSet& r, int line, const Ticks& ticks)
     if (ticks.filter && filter != filtertype::off)
     {
         const double f = locked ? (double)r[idx(slot::hz)]
-                                : root * getRatio(set, whole(r, lineParam(line, slot::ratio))) *
+                                : root * getRatio(set, whole(r, lineParam(line, slot::ratio)), scale) *
                                       std::exp2((double)r[idx(slot::octave)]);
         const double kt =
             std::pow(std::max(f, 1.0) / 261.63, juce::jlimit(0.0, 1.0, (double)r[idx(slot::track)]));
@@ -529,11 +529,11 @@ double getValueAtSkewedPosition(int index, double position)
     return juce::jlimit((double)s.minValue, (double)s.maxValue, value);
 }
 
-ValueSet drawRandomTargets(const ValueSet& values, juce::Random& random)
+ValueSet drawRandomTargets(const ValueSet& values, juce::Random& random, const ScalePlaces* scale)
 {
     Draws d{random};
     ValueSet t = values;
-    t[pid::ratioSet] = (float)d.pick(ratioset::count);
+    t[pid::ratioSet] = (float)d.pick(scale != nullptr ? ratioset::count : ratioset::scale);
     t[pid::spread] = d.chance(0.5) ? 0.0f : (float)(-0.5 + 1.1 * d.u());
     for (int line = 0; line < kNumLines; ++line)
         drawLineTargets(t, line, d);
@@ -542,7 +542,7 @@ ValueSet drawRandomTargets(const ValueSet& values, juce::Random& random)
 }
 
 ValueSet randomizeParts(ValueSet values, const juce::StringArray& ticked, float amount, juce::Random& random,
-                        juce::String& description)
+                        juce::String& description, const ScalePlaces* scale)
 {
     const double a = std::isfinite(amount) ? juce::jlimit(0.0, 1.0, (double)amount) : 0.0;
     const auto& parts = getRandomParts();
@@ -560,7 +560,7 @@ ValueSet randomizeParts(ValueSet values, const juce::StringArray& ticked, float 
         return values;
 
     Draws d{random};
-    const ValueSet targets = drawRandomTargets(values, random);
+    const ValueSet targets = drawRandomTargets(values, random, scale);
     ValueSet r = values;
 
     const RandomPart* motion = nullptr;
@@ -588,7 +588,7 @@ ValueSet randomizeParts(ValueSet values, const juce::StringArray& ticked, float 
     ticks.lines = names.contains("LINES");
     ticks.filter = names.contains("FILTER");
     for (int line = 0; line < kNumLines; ++line)
-        repairLine(r, line, ticks);
+        repairLine(r, line, ticks, scale);
     if (ticks.time)
         repairSomethingToHear(r);
 

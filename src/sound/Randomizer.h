@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RatioSets.h"
 #include "params/KestilParams.h"
 
 #include <juce_core/juce_core.h>
@@ -27,8 +28,9 @@ double getSkewedPosition(int index, double value);
 double getValueAtSkewedPosition(int index, double position);
 
 /** A target for every parameter the randomizer knows how to roll, whatever is ticked; every other
-    entry keeps its value. Each target is playable on its own. Advances `random`. */
-ValueSet drawRandomTargets(const ValueSet& values, juce::Random& random);
+    entry keeps its value. Each target is playable on its own. Advances `random`. SCALE is drawn
+    only when a scale is loaded, given as `scale` (without one it is only equal temperament again). */
+ValueSet drawRandomTargets(const ValueSet& values, juce::Random& random, const ScalePlaces* scale = nullptr);
 
 /** Rolls the ticked parts of `values` toward fresh targets by `amount` (0 a nudge .. 1 anything goes),
     rewrites a few motion rows when MOTION is ticked, then repairs what would leave a line silent, stuck
@@ -36,6 +38,6 @@ ValueSet drawRandomTargets(const ValueSet& values, juce::Random& random);
     none is ticked). Pure apart from advancing `random`; the root, levels, switches, the keys and `hush`
     never change. */
 ValueSet randomizeParts(ValueSet values, const juce::StringArray& ticked, float amount, juce::Random& random,
-                        juce::String& description);
+                        juce::String& description, const ScalePlaces* scale = nullptr);
 
 } // namespace orvo::kestil

@@ -85,13 +85,9 @@ void scanBlock(const float* data, int n, RenderResult& result)
 }
 } // namespace
 
-bool runHost(juce::AudioProcessor& processor, const RenderOptions& options, const RenderInputs& inputs,
-             const HostHooks& hooks, RenderResult& result, juce::String& error)
+bool applySound(juce::AudioProcessor& processor, const RenderOptions& options, const RenderInputs& inputs,
+                const HostHooks& hooks, juce::String& error)
 {
-    result = RenderResult{};
-    const auto& strike = hooks.strike;
-    const auto& sink = hooks.sink;
-
     if (inputs.state.getSize() > 0)
         processor.setStateInformation(inputs.state.getData(), (int)inputs.state.getSize());
 
@@ -105,6 +101,8 @@ bool runHost(juce::AudioProcessor& processor, const RenderOptions& options, cons
             return false;
         }
     }
+    if (hooks.tuning)
+        hooks.tuning();
 
     for (const auto& setting : options.settings)
     {
@@ -115,6 +113,17 @@ bool runHost(juce::AudioProcessor& processor, const RenderOptions& options, cons
             return false;
         }
     }
+    return true;
+}
+
+bool runHost(juce::AudioProcessor& processor, const RenderOptions& options, const RenderInputs& inputs,
+             const HostHooks& hooks, RenderResult& result, juce::String& error)
+{
+    result = RenderResult{};
+    const auto& strike = hooks.strike;
+    const auto& sink = hooks.sink;
+    if (!applySound(processor, options, inputs, hooks, error))
+        return false;
 
     const double rate = options.sampleRate;
     const int block = options.blockSize;

@@ -59,6 +59,8 @@ struct HostHooks
     StrikeHook strike;
     BlockSink sink;
     UserPresetHook userPreset;
+    /** Loads the checked --tuning scale, after the presets and before the --set values. */
+    std::function<void()> tuning;
     TimerHook timer;
     double timerPeriodSeconds = 0.1;
 };
@@ -69,6 +71,11 @@ struct HostHooks
     strikes, runs the timer hook before every block that starts at or after its next tick, and
     finally releases resources. Returns false (with `error`) when a --set names a parameter
     the processor does not have, the user preset is refused or the sink stops the run. */
+/** The sound a run starts from: `inputs.state`, the factory or user preset, the tuning hook, the --set
+    values. runHost starts with it; false (with `error`) as runHost. */
+bool applySound(juce::AudioProcessor& processor, const RenderOptions& options, const RenderInputs& inputs,
+                const HostHooks& hooks, juce::String& error);
+
 bool runHost(juce::AudioProcessor& processor, const RenderOptions& options, const RenderInputs& inputs,
              const HostHooks& hooks, RenderResult& result, juce::String& error);
 

@@ -2,6 +2,7 @@
 
 #include "params/KestilParams.h"
 #include "processor/SafeXml.h"
+#include "processor/ScalaFile.h"
 #include "sound/FactoryBank.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -171,9 +172,10 @@ bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options, j
             continue;
         }
 
-        static const juce::StringArray withValue{"--out",  "--seconds", "--rate",   "--block",
-                                                 "--bpm",  "--set",     "--state",  "--save-state",
-                                                 "--midi", "--strike",  "--preset", "--user-preset"};
+        static const juce::StringArray withValue{"--out",    "--seconds",      "--rate",   "--block",
+                                                 "--bpm",    "--set",          "--state",  "--save-state",
+                                                 "--midi",   "--strike",       "--preset", "--user-preset",
+                                                 "--tuning", "--export-tuning"};
         if (!withValue.contains(arg))
         {
             error = "unknown option \"" + arg + "\" (see --help)";
@@ -224,6 +226,10 @@ bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options, j
             options.midiPath = value;
         else if (arg == "--user-preset")
             options.userPresetPath = value;
+        else if (arg == "--tuning")
+            options.tuningPath = value;
+        else if (arg == "--export-tuning")
+            options.exportTuningBase = value;
         else if (arg == "--preset")
         {
             options.presetIndex = findFactoryPreset(value);
@@ -271,7 +277,7 @@ bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options, j
             options.strikes.push_back(strike);
         }
         if ((arg == "--out" || arg == "--state" || arg == "--save-state" || arg == "--midi" ||
-             arg == "--user-preset") &&
+             arg == "--user-preset" || arg == "--tuning" || arg == "--export-tuning") &&
             value.trim().isEmpty())
         {
             error = arg + " needs a file name";
@@ -302,9 +308,9 @@ bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options, j
         error = "--preset and --user-preset cannot be combined";
         return false;
     }
-    if (options.outPath.isEmpty())
+    if (options.outPath.isEmpty() && options.exportTuningBase.isEmpty())
     {
-        error = "--out FILE.wav is required";
+        error = "--out FILE.wav (or --export-tuning BASE) is required";
         return false;
     }
     const double length = (double)options.getTotalSamples() / options.sampleRate;
@@ -365,7 +371,10 @@ juce::MidiMessageSequence midiFileToSeconds(const juce::MidiFile& file, double f
 bool loadRenderInputs(const RenderOptions& options, RenderInputs& inputs, juce::String& error)
 {
     inputs = RenderInputs{};
-    if (!checkFolderFor("--out", options.outPath, error))
+    if (options.outPath.isNotEmpty() && !checkFolderFor("--out", options.outPath, error))
+        return false;
+    if (options.exportTuningBase.isNotEmpty() &&
+        !checkFolderFor("--export-tuning", options.exportTuningBase, error))
         return false;
     if (options.saveStatePath.isNotEmpty() && !checkFolderFor("--save-state", options.saveStatePath, error))
         return false;
@@ -412,6 +421,23 @@ bool loadRenderInputs(const RenderOptions& options, RenderInputs& inputs, juce::
         }
         inputs.userPreset = juce::File::getCurrentWorkingDirectory().getChildFile(options.userPresetPath);
     }
+
+    if (options.tuningPath.isNotEmpty())
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(options.tuningPath);
+        if (!file.existsAsFile())
+        {
+            error = "--tuning: no such file " + options.tuningPath;
+            return false;
+        }
+        auto reading = orvo::readScalaFile(file);
+        if (!reading.scale.has_value())
+        {
+            error = "--tuning: " + options.tuningPath + ", " + reading.error;
+            return false;
+        }
+        inputs.tuning = std::move(reading.scale);
+    }
     return true;
 }
 
@@ -420,7 +446,8 @@ juce::String getUsageText()
     return "usage: kestil-render --out FILE.wav [--seconds S] [--rate HZ] [--block N] [--bpm BPM]\n"
            "                     [--playing] [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
            "                     [--midi FILE.mid] [--strike SECONDS:VELOCITY]...\n"
-           "                     [--preset NAME|INDEX | --user-preset FILE]\n"
+           "                     [--preset NAME|INDEX | --user-preset FILE] [--tuning FILE.scl]\n"
+           "                     [--export-tuning BASE]\n"
            "       kestil-render --list-params | --list-presets | --version | --help\n"
            "\n"
            "Renders the instrument as a host would and writes a 32-bit float stereo WAV.\n"
@@ -433,6 +460,9 @@ juce::String getUsageText()
            "  --preset P         a factory preset by its exact name or its index (0 .. 66)\n"
            "  --user-preset FILE a saved .orvokestil preset\n"
            "                     (either preset comes after --state and before the --set values)\n"
+           "  --tuning FILE.scl  loads a Scala scale as the SCALE ratio set (after the presets)\n"
+           "  --export-tuning B  writes B.scl and B.kbm: the field as a Scala-aware synth plays it\n"
+           "                     (LATTICE keys); without --out nothing is rendered\n"
            "  --list-params      one line per parameter: index, id, name, kind, range, default, unit, "
            "choices\n"
            "  --list-presets     one line per factory preset: index, name, category (tab-separated)\n"

@@ -3,6 +3,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include "engine/Scale.h"
+
+#include <optional>
+
 #include <vector>
 
 namespace orvo::kestil::render
@@ -40,8 +44,10 @@ struct RenderOptions
     juce::String saveStatePath;
     juce::String midiPath;
     std::vector<Strike> strikes;
-    int presetIndex = -1;        // a factory preset to apply before the --set values; -1 = none
-    juce::String userPresetPath; // a user preset file to apply before the --set values
+    int presetIndex = -1;          // a factory preset to apply before the --set values; -1 = none
+    juce::String userPresetPath;   // a user preset file to apply before the --set values
+    juce::String tuningPath;       // a Scala scale to load after the presets, before the --set values
+    juce::String exportTuningBase; // writes BASE.scl and BASE.kbm for the sound as set
 
     /** Length of the render in samples: seconds × rate, to the nearest sample, at least 1. */
     juce::int64 getTotalSamples() const;
@@ -57,6 +63,7 @@ struct RenderInputs
     juce::MemoryBlock state;        // empty when no --state was given
     juce::MidiMessageSequence midi; // timestamps in seconds; no meta events
     juce::File userPreset;          // the checked --user-preset file, or none
+    std::optional<Scale> tuning;    // the --tuning scale, read and checked
 };
 
 /** A factory preset named exactly, or given by its index as plain digits; -1 when neither. */

@@ -5,6 +5,7 @@
 #include "processor/OrvoKestilProcessor.h"
 #include "sound/FactoryBank.h"
 #include "sound/Randomizer.h"
+#include "sound/TuningExport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -113,6 +114,35 @@ int run(const juce::StringArray& args)
         return fail(kBadArguments, error);
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
+    auto exportTuning = [&](OrvoKestilProcessor& p)
+    {
+        if (options.exportTuningBase.isEmpty())
+            return juce::String();
+        const auto why =
+            writeTuningFiles(cwd.getChildFile(options.exportTuningBase), p.getValuesInForce(), p.getScale());
+        return why.isEmpty() ? why : "--export-tuning: " + why;
+    };
+    auto loadTuning = [&](OrvoKestilProcessor& p)
+    {
+        return [&p, &inputs]
+        {
+            if (inputs.tuning.has_value())
+                p.loadScale(*inputs.tuning);
+        };
+    };
+    if (options.outPath.isEmpty())
+    {
+        // Only the pair: the sound is set up as for a render, and nothing is rendered.
+        auto processor = std::make_unique<OrvoKestilProcessor>();
+        render::HostHooks hooks;
+        hooks.userPreset = [&](const juce::File& file) { return processor->loadUserPreset(file); };
+        hooks.tuning = loadTuning(*processor);
+        if (!render::applySound(*processor, options, inputs, hooks, error))
+            return fail(kFailed, error);
+        if (const auto why = exportTuning(*processor); why.isNotEmpty())
+            return fail(kFailed, why);
+        return 0;
+    }
     const juce::File outFile = cwd.getChildFile(options.outPath);
 
     // The WAV is written beside its target and moved into place only once complete.
@@ -136,6 +166,7 @@ int run(const juce::StringArray& args)
     hooks.sink = [&](const juce::AudioBuffer<float>& block, int n)
     { return writer->writeFromAudioSampleBuffer(block, 0, n); };
     hooks.userPreset = [&](const juce::File& file) { return processor->loadUserPreset(file); };
+    hooks.tuning = loadTuning(*processor);
     // A learned RANDOM is rolled as an open editor with its dock closed rolls it, from a fixed seed
     // so that the same command renders the same file.
     juce::Random rolls(5107);
@@ -146,8 +177,11 @@ int run(const juce::StringArray& args)
             return;
         processor->randomRequested = false;
         juce::String description;
-        const auto rolled = randomizeParts(processor->getCurrentValues(),
-                                           {"FIELD", "LINES", "SHAPE", "FILTER"}, 0.6f, rolls, description);
+        const auto scale = processor->getScale();
+        const auto places = scale.places();
+        const auto rolled =
+            randomizeParts(processor->getCurrentValues(), {"FIELD", "LINES", "SHAPE", "FILTER"}, 0.6f, rolls,
+                           description, scale.isLoaded() ? &places : nullptr);
         processor->applyRandom(rolled, description);
     };
     const bool rendered = render::runHost(*processor, options, inputs, hooks, result, error);
@@ -167,6 +201,9 @@ int run(const juce::StringArray& args)
         if (!stateFile.replaceWithData(blob.getData(), blob.getSize()))
             return fail(kFailed, "cannot write " + stateFile.getFullPathName());
     }
+
+    if (const auto why = exportTuning(*processor); why.isNotEmpty())
+        return fail(kFailed, why);
 
     const double seconds = (double)result.samples / options.sampleRate;
     const double factor = result.wallSeconds > 0.0 ? seconds / result.wallSeconds : 0.0;

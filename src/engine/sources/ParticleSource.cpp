@@ -199,7 +199,7 @@ KESTIL_LOOP_BODY int renderBody(std::array<Grain, kGrainSlots>& grains, const So
 
         const int offset = random.below((uint32_t)(2 * scatterPlaces + 1)) - scatterPlaces;
         const int place = std::max(1, field.place + offset);
-        const double ratio = getBentRatio(field.ratioSet, place, field.spread);
+        const double ratio = getBentRatio(field.ratioSet, place, field.spread, field.scale);
         const double frequency =
             field.locked ? b.frequency[i] * ratio / field.placeRatio : ratio * field.unlockedScale;
         if (!(frequency < topFrequency))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RatioSets.h"
 #include "engine/sources/RandomStream.h"
 #include "engine/sources/SourceBlock.h"
 #include "engine/sources/SourceState.h"
@@ -16,8 +17,9 @@ struct ParticleField
     int place = 1;       // the line's own place, round(`ratio`)
     float spread = 0.0f; // effective SPREAD
     bool locked = false;
-    double unlockedScale = 110.0; // root x 2^(octave + detune/1200) x pitch factor
-    double placeRatio = 1.0;      // bent ratio of the line's own place (locked lines)
+    double unlockedScale = 110.0;       // root x 2^(octave + detune/1200) x pitch factor
+    double placeRatio = 1.0;            // bent ratio of the line's own place (locked lines)
+    const ScalePlaces* scale = nullptr; // SCALE's places
 };
 
 /** PARTICLE: short sine grains on the places around the line's own. DENSITY (with the surface
