@@ -419,6 +419,12 @@ TEST(FactoryBank, TheBankShowsEveryRatioSetEveryRoomAndEveryEchoKind)
                 used.insert(asIndex(v[(size_t)k.choice]));
         }
         for (int item = 0; item < row.choices.size(); ++item)
+        {
+            // SCALE is the player's own file: a bank sound cannot bring one, and without it SCALE is
+            // only equal temperament.
+            if (k.choice == pid::ratioSet && item == ratioset::scale)
+                continue;
             EXPECT_EQ(used.count(item), 1u) << row.id << " " << row.choices[item] << " is in no preset";
+        }
     }
 }

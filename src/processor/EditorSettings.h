@@ -23,6 +23,8 @@ inline constexpr const char* skin = "skin";     // int: 1 = SPACE, anything else
 inline constexpr const char* scale = "scale";   // double: the window's scale
 inline constexpr const char* random = "random"; // the random dock's DockChoices text
 inline constexpr const char* reset = "reset";   // the reset panel's DockChoices text (amount unused)
+inline constexpr const char* scaleFolder =
+    "scaleFolder"; // the folder a scale was last loaded from or exported to
 } // namespace settingskey
 
 /** Where the settings file lives and how it is written: XML, saved 3 s after a change. */

@@ -136,6 +136,9 @@ public:
     /** The scale in force; not loaded (twelve-tone equal temperament) when the sound has none. */
     orvo::kestil::Scale getScale() const;
     bool hasScale() const;
+    /** Writes BASE.scl and BASE.kbm: the field's LATTICE keys for a Scala-aware instrument (see
+        sound/TuningExport). Reports the result; returns why it failed, empty when written. */
+    juce::String exportTuning(const juce::File& base);
     /** The values the engine plays from the next block (no round trip through a host's 0 .. 1). */
     ValueSet getValuesInForce() const;
     /** Brings the engine's SCALE table up to the scale the state tree holds (after a load, an undo,

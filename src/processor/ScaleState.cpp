@@ -4,6 +4,7 @@
 #include "processor/OrvoKestilProcessor.h"
 
 #include "processor/ScalaFile.h"
+#include "sound/TuningExport.h"
 
 namespace
 {
@@ -90,4 +91,15 @@ void OrvoKestilProcessor::pushScale()
     pushedScaleFile = file;
     pushedScaleText = text;
     engine.scaleShare.publish(places);
+}
+
+juce::String OrvoKestilProcessor::exportTuning(const juce::File& base)
+{
+    const auto why = orvo::kestil::writeTuningFiles(base, getValuesInForce(), getScale());
+    const auto name = base.hasFileExtension(".scl") || base.hasFileExtension(".kbm")
+                          ? base.getFileNameWithoutExtension()
+                          : base.getFileName();
+    report(why.isEmpty() ? "TUNING  |  " + name + ".scl + " + name + ".kbm"
+                         : "TUNING NOT EXPORTED  |  " + why);
+    return why;
 }

@@ -666,3 +666,51 @@ TEST_F(EditorTest, KnobLabelsFollowSourceSetAndRoot)
     auto& field = dynamic_cast<FieldPage&>(ed.getPage(2));
     EXPECT_EQ(field.getSections()[0]->getKnobs()[0]->getShownLabel(), "ROOT  " + hzText(55.0f));
 }
+
+TEST_F(EditorTest, FieldLoadsAScaleShowsItAndExportsTheField)
+{
+    auto& ed = openEditor();
+    ed.showPage(2);
+    auto& field = dynamic_cast<FieldPage&>(ed.getPage(2));
+    EXPECT_TRUE(field.getLoadScaleKey().isShowing());
+    EXPECT_TRUE(field.getExportKey().isShowing());
+    // LOAD sits beside the chip in the RATIO SET header, inside the section.
+    const auto load = field.getLoadScaleKey().getBoundsInParent();
+    EXPECT_GE(load.getX(), 90);
+    EXPECT_LE(load.getRight(), field.getRatioSet().getWidth() - 12);
+
+    const auto folder = home.getChildFile("scales");
+    folder.createDirectory();
+    const auto file = folder.getChildFile("tri.scl");
+    file.replaceWithText("! tri.scl\nThree steps to the tritave\n 3\n 9/8\n 701.955\n 3/1\n");
+    setValue(pid::ratioSet, (float)ratioset::scale);
+    setValue(lineParam(3, slot::ratio), 5.0f);
+    field.loadScaleFile(file);
+    ed.runTimerOnce();
+    EXPECT_EQ(processor->getScale().fileName, "tri.scl");
+    EXPECT_EQ(ed.getStatusText(), "SCALE  |  TRI");
+    const auto scale = processor->getScale();
+    EXPECT_EQ(Lattice::describeSet(ratioset::scale, &scale),
+              "SCALE tri: Three steps to the tritave (3 notes)");
+    EXPECT_EQ(field.getScaleFolder(), folder) << "the folder is remembered";
+    ed.showPage(1);
+    auto& page = dynamic_cast<LinePage&>(ed.getPage(1));
+    page.showLine(3);
+    ed.runTimerOnce();
+    EXPECT_EQ(page.getPanel(3).knob(lineParam(3, slot::ratio))->getShownLabel(), "x27/8")
+        << "past the period";
+
+    // A refused file changes nothing and says why.
+    const auto bad = folder.getChildFile("bad.scl");
+    bad.replaceWithText("bad\n1\n0/1\n");
+    field.loadScaleFile(bad);
+    ed.runTimerOnce();
+    EXPECT_EQ(processor->getScale().fileName, "tri.scl");
+    EXPECT_EQ(ed.getStatusText(),
+              "SCALE NOT LOADED  |  bad.scl  |  line 3: \"0/1\" is zero or divides by zero");
+
+    field.exportTuningTo(folder.getChildFile("mine"));
+    EXPECT_TRUE(folder.getChildFile("mine.scl").existsAsFile());
+    EXPECT_TRUE(folder.getChildFile("mine.kbm").existsAsFile());
+    EXPECT_EQ(ed.getStatusText(), "TUNING  |  mine.scl + mine.kbm");
+}

@@ -1,7 +1,9 @@
 #include "editor/pages/FieldPage.h"
 
 #include "params/HelpTexts.h"
+#include "editor/OrvoKestilEditor.h"
 #include "editor/pages/PageParts.h"
+#include "processor/EditorSettings.h"
 
 #include <cmath>
 
@@ -84,7 +86,11 @@ FieldPage::FieldPage(OrvoKestilProcessor& p)
     root->addKnob(pid::glide, "GLIDE");
 
     ratioSet = keep(std::make_unique<Section>(processor, "RATIO SET"));
-    addSized<Chip>(*ratioSet, 130, pid::ratioSet);
+    loadScaleKey = ratioSet->addHeader<ActionKey>(
+        "LOAD", "LOAD: a Scala scale (.scl) as the SCALE set. It is kept with the sound, so a session "
+                "or preset brings it back without the file.");
+    loadScaleKey->onClick = [this] { chooseScale(); };
+    addSized<Chip>(*ratioSet, 110, pid::ratioSet);
     ratioSet->addKnob(pid::spread, "SPREAD", true);
     ratioSet->noteFunction = [values] { return ratioSetNote(values()); };
 
@@ -111,6 +117,68 @@ FieldPage::FieldPage(OrvoKestilProcessor& p)
 
     addAndMakeVisible(lattice);
     addAndMakeVisible(keyboard);
+    exportKey.setTooltip("EXPORT: writes the field as a Scala scale and keyboard map (.scl + .kbm), so that "
+                         "another synth plays each MIDI key as this field's LATTICE keys do.");
+    exportKey.onClick = [this] { chooseExport(); };
+    addAndMakeVisible(exportKey);
+}
+
+juce::File FieldPage::getScaleFolder() const
+{
+    auto* editor = findParentComponentOfClass<OrvoKestilEditor>();
+    auto* settings = editor != nullptr ? editor->getSettings() : nullptr;
+    const juce::File folder =
+        settings != nullptr ? juce::File(settings->getText(settingskey::scaleFolder)) : juce::File();
+    if (folder != juce::File() && folder.isDirectory())
+        return folder;
+    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+}
+
+void FieldPage::rememberFolder(const juce::File& folder)
+{
+    auto* editor = findParentComponentOfClass<OrvoKestilEditor>();
+    if (auto* settings = editor != nullptr ? editor->getSettings() : nullptr)
+        settings->set(settingskey::scaleFolder, folder.getFullPathName());
+}
+
+void FieldPage::loadScaleFile(const juce::File& file)
+{
+    rememberFolder(file.getParentDirectory());
+    processor.loadScale(file);
+    lattice.repaint();
+}
+
+void FieldPage::exportTuningTo(const juce::File& base)
+{
+    rememberFolder(base.getParentDirectory());
+    processor.exportTuning(base);
+}
+
+void FieldPage::chooseScale()
+{
+    chooser = std::make_unique<juce::FileChooser>("Load a Scala scale", getScaleFolder(), "*.scl");
+    juce::Component::SafePointer<FieldPage> safe(this);
+    chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                         [safe](const juce::FileChooser& c)
+                         {
+                             if (safe != nullptr && c.getResult() != juce::File())
+                                 safe->loadScaleFile(c.getResult());
+                         });
+}
+
+void FieldPage::chooseExport()
+{
+    const auto set = choiceName(pid::ratioSet, valueOf(processor, pid::ratioSet)).toLowerCase();
+    chooser = std::make_unique<juce::FileChooser>(
+        "Export the field as .scl + .kbm", getScaleFolder().getChildFile("kestil " + set + ".scl"), "*.scl");
+    juce::Component::SafePointer<FieldPage> safe(this);
+    chooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                             juce::FileBrowserComponent::warnAboutOverwriting,
+                         [safe](const juce::FileChooser& c)
+                         {
+                             if (safe != nullptr && c.getResult() != juce::File())
+                                 safe->exportTuningTo(c.getResult());
+                         });
 }
 
 void FieldPage::resized()
@@ -120,6 +188,8 @@ void FieldPage::resized()
     ratioSet->setBounds(l.ratioSet);
     keys->setBounds(l.keys);
     lattice.setBounds(l.lattice);
+    // EXPORT sits in the field picture's title band, at its right.
+    exportKey.setBounds(l.lattice.getRight() - 12 - 72, l.lattice.getY() + 8, 72, 22);
     bowl->setBounds(l.bowl);
     keyboard.setBounds(l.keyboard);
 }

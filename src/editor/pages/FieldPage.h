@@ -8,6 +8,17 @@
 namespace orvo::kestil::ui
 {
 
+/** A text key in a section's header that runs an action of the page. */
+class ActionKey : public juce::TextButton
+{
+public:
+    ActionKey(OrvoKestilProcessor&, const juce::String& buttonText, const juce::String& tip)
+        : juce::TextButton(buttonText)
+    {
+        setTooltip(tip);
+    }
+};
+
 /** The field: root, ratio set, keys and the bowl around a picture of the whole field. */
 class FieldPage : public Page
 {
@@ -26,6 +37,14 @@ public:
     Knob& getBowlRatio() noexcept { return *bowlRatio; }
     Knob& getBowlHz() noexcept { return *bowlHz; }
     Lattice& getLattice() noexcept { return lattice; }
+    juce::TextButton& getLoadScaleKey() noexcept { return *loadScaleKey; }
+    juce::TextButton& getExportKey() noexcept { return exportKey; }
+
+    /** LOAD's and EXPORT's work once a file is chosen; the file's folder is remembered. */
+    void loadScaleFile(const juce::File& file);
+    void exportTuningTo(const juce::File& base);
+    /** Where the choosers open: the folder last used, else the user's documents. */
+    juce::File getScaleFolder() const;
 
     void refresh() override;
     void resized() override;
@@ -36,6 +55,13 @@ private:
     Knob *bowlRatio = nullptr, *bowlHz = nullptr;
     Lattice lattice;
     Keyboard keyboard;
+    ActionKey* loadScaleKey = nullptr;
+    juce::TextButton exportKey{"EXPORT"};
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    void chooseScale();
+    void chooseExport();
+    void rememberFolder(const juce::File& folder);
 };
 
 /** The texts FIELD shows under its section titles, from a value set. */

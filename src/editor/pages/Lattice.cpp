@@ -22,14 +22,15 @@ int Lattice::xOf(float hz, int width)
     return (int)(octaves * W / 10.287712 + 24.0);
 }
 
-std::vector<Lattice::Mark> Lattice::marks(int set, float spread, float rootHz, int width)
+std::vector<Lattice::Mark> Lattice::marks(int set, float spread, float rootHz, int width,
+                                          const ScalePlaces* scale)
 {
     std::vector<Mark> result;
     const double power = 1.0 + 0.5 * juce::jlimit(-1.0, 1.0, (double)spread);
     int lastX[2] = {-100, -100};
     for (int n = 1; n <= 16; ++n)
     {
-        const double f = std::pow(getRatio(set, n), power) * rootHz;
+        const double f = std::pow(getRatio(set, n, scale), power) * rootHz;
         if (!(f <= 20000.0))
             break;
         Mark m;
@@ -93,8 +94,17 @@ std::vector<Lattice::LineMark> Lattice::lineMarks(const std::vector<std::pair<in
     return result;
 }
 
-juce::String Lattice::describeSet(int set)
+juce::String Lattice::describeSet(int set, const Scale* scale)
 {
+    if (set == ratioset::scale)
+    {
+        if (scale == nullptr || !scale->isLoaded())
+            return "SCALE: twelve-tone equal temperament until a Scala scale is loaded (LOAD, beside the "
+                   "set).";
+        const auto notes = juce::String((int)scale->degrees.size()) + " notes";
+        return "SCALE " + scale->getName() + ": " +
+               (scale->description.isNotEmpty() ? scale->description + " (" + notes + ")" : notes);
+    }
     static const char* const texts[] = {
         "HARMONIC: 1, 2, 3, 4 ... the tones fuse into one, calm and organ-like.",
         "UNDERTONE: 1, 1/2, 1/3, 1/4 ... the mirror of HARMONIC: dark, falling, ritual.",
@@ -118,10 +128,12 @@ void Lattice::paint(juce::Graphics& g)
     LookAndFeel::drawPanel(g, getLocalBounds().toFloat(), 10.0f, "THE FIELD");
 
     const int set = asIndex(valueOf(processor, pid::ratioSet));
+    const auto scale = processor.getScale();
+    const auto places = scale.places();
     g.setColour(p[7]);
     g.setFont(font(12.5f));
-    g.drawFittedText(describeSet(set), 24, 34, juce::jmax(w - 48, 0), 18, juce::Justification::centredLeft, 1,
-                     0.8f);
+    g.drawFittedText(describeSet(set, &scale), 24, 34, juce::jmax(w - 48, 0), 18,
+                     juce::Justification::centredLeft, 1, 0.8f);
 
     const int B = plotBottom(h);
     const int P = B - 60;
@@ -143,7 +155,7 @@ void Lattice::paint(juce::Graphics& g)
 
     const auto now = readingsOf(processor);
     const float root = now.rootHz;
-    for (const auto& m : marks(set, valueOf(processor, pid::spread), root, w))
+    for (const auto& m : marks(set, valueOf(processor, pid::spread), root, w, &places))
     {
         if (B > 90)
         {
@@ -153,7 +165,7 @@ void Lattice::paint(juce::Graphics& g)
         if (m.labelled)
         {
             g.setColour(p[7]);
-            g.drawText(getRatioText(set, m.place), m.x - 22, 60 + 13 * m.row, 44, 13,
+            g.drawText(getRatioText(set, m.place, &scale), m.x - 22, 60 + 13 * m.row, 44, 13,
                        juce::Justification::centred, false);
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Scale.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <utility>
@@ -46,10 +48,13 @@ public:
 
     /** The x of a frequency for a view `width` wide. */
     static int xOf(float hz, int width);
-    /** The marks of a set over a root; the set stops at its first place above 20 kHz. */
-    static std::vector<Mark> marks(int set, float spread, float rootHz, int width);
-    /** The set's one-line description, empty for a value outside the list. */
-    static juce::String describeSet(int set);
+    /** The marks of a set over a root; the set stops at its first place above 20 kHz. SCALE reads
+        `scale` (equal temperament without one). */
+    static std::vector<Mark> marks(int set, float spread, float rootHz, int width,
+                                   const ScalePlaces* scale = nullptr);
+    /** The set's one-line description, empty for a value outside the list; SCALE names the loaded
+        scale and gives its description. */
+    static juce::String describeSet(int set, const Scale* scale = nullptr);
 
     void paint(juce::Graphics&) override;
 

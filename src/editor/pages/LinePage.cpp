@@ -139,7 +139,10 @@ void LinePage::build(int L)
     panel.place->addHeader<Pill>(id(slot::split), "SPLIT");
     panel.place->addHeader<Pill>(id(slot::lock), "LOCK HZ");
     auto ratioText = [this, value]
-    { return "x" + getRatioText(asIndex(valueOf(processor, pid::ratioSet)), asIndex(value(slot::ratio))); };
+    {
+        return "x" + getRatioText(asIndex(valueOf(processor, pid::ratioSet)), asIndex(value(slot::ratio)),
+                                  scaleForTexts(processor));
+    };
     auto* place = panel.place->addKnob(id(slot::ratio), "PLACE");
     place->labelFunction = ratioText;
     place->valueFunction = [value, ratioText]

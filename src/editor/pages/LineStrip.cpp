@@ -109,7 +109,8 @@ void LineStrip::paint(juce::Graphics& g)
     const auto place = isOn(valueOf(processor, lineParam(line, slot::lock)))
                            ? juce::String("LOCKED")
                            : "x" + getRatioText(asIndex(valueOf(processor, pid::ratioSet)),
-                                                asIndex(valueOf(processor, lineParam(line, slot::ratio))));
+                                                asIndex(valueOf(processor, lineParam(line, slot::ratio))),
+                                                scaleForTexts(processor));
     field(place, on ? p[8].withAlpha((juce::uint8)0xD9) : p[7], 64);
     const auto view = readingsOf(processor).lines[(size_t)line];
     field(on ? hzText(view.frequency) : juce::String(), text, 70);

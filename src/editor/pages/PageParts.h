@@ -26,6 +26,18 @@ inline WindowSurface::Readings readingsOf(OrvoKestilProcessor& processor)
     return WindowSurface(processor).read();
 }
 
+/** The player's scale, held while a SCALE ratio text is written from it:
+    getRatioText(set, place, scaleForTexts(processor)). */
+struct ScaleForTexts
+{
+    Scale scale;
+    operator const Scale*() const noexcept { return &scale; }
+};
+inline ScaleForTexts scaleForTexts(const OrvoKestilProcessor& processor)
+{
+    return {processor.getScale()};
+}
+
 /** The space between two laid-out neighbours: 8 pixels, or what is left when that is less. */
 inline int gapIn(int remaining)
 {
