@@ -250,10 +250,10 @@ void OrvoKestilEditor::layoutContent()
 {
     const int w = titleWidth();
     title.setBounds(20, 12, w + 8, 32);
-    previousKey.setBounds(w + 38, 16, 24, 26);
-    presetKey.setBounds(previousKey.getRight() + 26, 14, 118, 30);
+    previousKey.setBounds(w + 41, 16, 24, 26);
+    presetKey.setBounds(previousKey.getRight() + 2, 14, 118, 30);
     nextKey.setBounds(presetKey.getRight() + 2, 16, 24, 26);
-    saveKey.setBounds(nextKey.getRight() + 8, 17, 46, 24);
+    saveKey.setBounds(presetField().getRight() + 8, 17, 46, 24);
     const int b = saveKey.getRight();
     randomKey.setBounds(b + 4, 16, 26, 26);
     undoKey.setBounds(b + 30, 16, 26, 26);
@@ -264,9 +264,21 @@ void OrvoKestilEditor::layoutContent()
     skinKey.setBounds(b + 161, 16, 26, 26);
     hushKey.setBounds(skinKey.getRight() + 1, 16, 26, 26);
 
+    // The tabs share the room right of HUSH: each as wide as its name, the same space between
+    // names, the last one ending near the pages' right edge.
+    const auto tabText = LookAndFeel::tabFont();
+    std::array<float, numPages> names{};
+    float namesWidth = 0.0f;
+    for (int i = 0; i < numPages; ++i)
+        namesWidth += names[(size_t)i] = tabText.getStringWidthFloat(tabNames[i]);
+    const float tabsLeft = (float)hushKey.getRight() + 4.0f, tabsRight = 990.0f;
+    const float space = (tabsRight - tabsLeft - namesWidth) / (float)numPages;
+    float x = tabsLeft;
     for (int i = 0; i < numPages; ++i)
     {
-        tabs[(size_t)i].setBounds(705 + 55 * i, 12, 55, 36);
+        const float right = x + names[(size_t)i] + space;
+        tabs[(size_t)i].setBounds(juce::roundToInt(x), 12, juce::roundToInt(right) - juce::roundToInt(x), 36);
+        x = right;
         pages[(size_t)i]->setBounds(24, 64, 952, 552);
     }
     for (auto* dock : {randomDock.get(), resetPanel.get()})
@@ -280,6 +292,12 @@ void OrvoKestilEditor::layoutContent()
         historyPanel->setBounds(656, 64, 320, 400);
     if (acknowledgements.isVisible())
         acknowledgements.setBounds(content.getLocalBounds());
+}
+
+juce::Rectangle<int> OrvoKestilEditor::presetField() const
+{
+    return juce::Rectangle<int>::leftTopRightBottom(previousKey.getX() - 3, presetKey.getY(),
+                                                    nextKey.getRight() + 3, presetKey.getBottom());
 }
 
 void OrvoKestilEditor::showPage(int index)
@@ -339,9 +357,7 @@ void OrvoKestilEditor::paintContent(juce::Graphics& g)
         g.drawFittedText(statusText, 200, 49, 520, 13, juce::Justification::centred, 1, 0.7f);
     }
 
-    const auto field =
-        juce::Rectangle<float>((float)presetKey.getX() - 26.0f, (float)presetKey.getY(),
-                               (float)presetKey.getWidth() + 52.0f, (float)presetKey.getHeight());
+    const auto field = presetField().toFloat();
     if (p.glow)
         LookAndFeel::drawField(g, field, false);
     else

@@ -91,6 +91,8 @@ public:
     orvo::kestil::ui::HistoryPanel* getHistoryPanel() noexcept { return historyPanel.get(); }
     void runTimerOnce() { timerCallback(); }
     juce::TextButton& getPresetKey() noexcept { return presetKey; }
+    /** The recessed field of the preset group: the name with an arrow inside either end. */
+    juce::Rectangle<int> presetField() const;
     orvo::kestil::ui::HushKey& getHushKey() noexcept { return hushKey; }
     juce::TextButton& getTab(int index) { return tabs[(size_t)juce::jlimit(0, numPages - 1, index)]; }
     orvo::kestil::ui::EditorSettings* getSettings() noexcept { return settings.get(); }

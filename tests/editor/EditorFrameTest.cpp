@@ -38,13 +38,14 @@ TEST_F(EditorTest, HeaderKeysAndTabsKeepTheirPlaceAtEveryScale)
         EXPECT_EQ(ed.getHeight(), juce::roundToInt(640 * scale));
 
         const int W = (int)heading(24.0f).getStringWidthFloat("ORVO KESTIL");
-        const int B = W + 286; // right edge of SAVE: W + 38 + 24 + 26 + 118 + 2 + 24 + 8 + 46
+        // The preset field starts at W + 38: 3, "<" 24, 2, the name 118, 2, ">" 24, 3; then 8 and SAVE.
+        const int B = W + 268; // right edge of SAVE
         const HeaderRow rows[] = {
             {"THANK YOU", 20 - W, 12, W + 8, 32, "", -1},
-            {"The previous preset", 38, 16, 24, 26, "icon", 100002},
-            {"PRESETS: click", 88, 14, 118, 30, "preset", -1},
-            {"The next preset", 208, 16, 24, 26, "icon", 100001},
-            {"SAVE this sound", 240, 17, 46, 24, "pill", -1},
+            {"The previous preset", 41, 16, 24, 26, "icon", 100002},
+            {"PRESETS: click", 67, 14, 118, 30, "preset", -1},
+            {"The next preset", 187, 16, 24, 26, "icon", 100001},
+            {"SAVE this sound", 222, 17, 46, 24, "pill", -1},
             {"RANDOM:", B - W + 4, 16, 26, 26, "", 100000},
             {"UNDO (cmd-Z)", B - W + 30, 16, 26, 26, "", -1},
             {"REDO (cmd-shift-Z)", B - W + 56, 16, 26, 26, "", -1},
@@ -75,7 +76,11 @@ TEST_F(EditorTest, HeaderKeysAndTabsKeepTheirPlaceAtEveryScale)
         {
             auto& tab = ed.getTab(i);
             EXPECT_EQ(tab.getButtonText(), names[i]);
-            EXPECT_EQ(tab.getBounds(), juce::Rectangle<int>(705 + 55 * i, 12, 55, 36));
+            // Side by side from HUSH to the right edge, the same at every scale.
+            EXPECT_EQ(tab.getY(), 12);
+            EXPECT_EQ(tab.getHeight(), 36);
+            EXPECT_EQ(tab.getX(), i == 0 ? ed.getHushKey().getRight() + 4 : ed.getTab(i - 1).getRight());
+            EXPECT_EQ(tab.getRight(), i == 4 ? 990 : ed.getTab(i + 1).getX());
             EXPECT_EQ(tab.getProperties()["style"].toString(), "tab");
             EXPECT_EQ(ed.getPage(i).getBounds(), juce::Rectangle<int>(24, 64, 952, 552));
         }

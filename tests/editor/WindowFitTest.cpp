@@ -6,14 +6,19 @@
 #include "editor/pages/FieldPage.h"
 #include "editor/controls/Knob.h"
 #include "editor/controls/Section.h"
+#include "editor/Acknowledgements.h"
+#include "editor/EditorSettings.h"
 #include "editor/look/Fonts.h"
+#include "editor/look/LookAndFeel.h"
 #include "editor/pages/Keyboard.h"
 #include "editor/pages/Lattice.h"
 #include "editor/pages/LineStrip.h"
 #include "editor/pages/PoolPage.h"
 #include "params/HelpTexts.h"
 
+#include <map>
 #include <set>
+#include <typeinfo>
 
 using namespace orvo::kestil;
 using namespace orvo::kestil::ui;
@@ -29,6 +34,50 @@ template <typename T> void collect(juce::Component& c, std::vector<T*>& found)
 }
 
 constexpr double viewScales[] = {0.7, 1.0, 1.75};
+
+// Draws as the screen would and keeps the smallest text height it was asked for, in screen pixels.
+class TextHeightRecorder : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    explicit TextHeightRecorder(const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer(image) {}
+
+    void drawGlyph(int glyph, const juce::AffineTransform& t) override
+    {
+        const float onScreen =
+            getFont().getHeight() * getPhysicalPixelScaleFactor() * std::sqrt(std::abs(t.getDeterminant()));
+        smallest = juce::jmin(smallest, onScreen);
+        origins.push_back({t.getTranslationX(), t.getTranslationY()});
+        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph(glyph, t);
+    }
+
+    float smallest = 1.0e9f;
+    // Where each glyph starts on its baseline, in the painted component's own coordinates.
+    std::vector<juce::Point<float>> origins;
+};
+
+// Each showing component painted on its own at its real scale, so that a small text names its owner.
+void findSmallTexts(juce::Component& c, float minimum, std::map<juce::String, float>& small)
+{
+    if (!c.isShowing() || c.getWidth() <= 0 || c.getHeight() <= 0)
+        return;
+    const float scale = juce::Component::getApproximateScaleFactorForComponent(&c);
+    juce::Image image(juce::Image::ARGB, juce::roundToInt((float)c.getWidth() * scale) + 1,
+                      juce::roundToInt((float)c.getHeight() * scale) + 1, true);
+    TextHeightRecorder recorder(image);
+    {
+        juce::Graphics g(recorder);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        c.paint(g);
+        c.paintOverChildren(g);
+    }
+    if (recorder.smallest < minimum)
+    {
+        const auto name = juce::String(typeid(c).name()) + " \"" + c.getName() + c.getTitle() + "\"";
+        small[name] = juce::jmin(small.count(name) ? small[name] : 1.0e9f, recorder.smallest);
+    }
+    for (auto* child : c.getChildren())
+        findSmallTexts(*child, minimum, small);
+}
 } // namespace
 
 // Every lit line keeps a bar and a readable letter inside the plot, however the lines crowd: spread
@@ -208,4 +257,148 @@ TEST(LineStripReasons, EveryReasonFitsItsBox)
     EXPECT_EQ(reasons.size(), 10u + 2u * 5u);
     for (const auto& why : reasons)
         EXPECT_LE(LineStrip::reasonFont().getStringWidthFloat(why), (float)box.getWidth()) << why;
+}
+
+// At the smallest view every text the window draws (labels, values, hints, titles, the pool's letters
+// and caption, the docks) is at least eight screen pixels high, in both skins.
+TEST_F(EditorTest, NoTextUnderEightPixelsAtTheSmallestView)
+{
+    auto& ed = openEditor();
+    ed.setScale(EditorSettings::minScale);
+    // A section turned off shows its OFF line; a euclid line shows its ring's numbers.
+    processor->setValues(
+        []
+        {
+            auto values = getDefaultValues();
+            values[(size_t)lineParam(1, slot::on)] = 0.0f;
+            values[(size_t)lineParam(0, slot::play)] = 2.0f;
+            return values;
+        }(),
+        "test");
+    pump(100);
+    for (const auto skin : {Skin::space, Skin::orvo})
+    {
+        ed.applySkin(skin);
+        std::vector<Acknowledgements*> thanks;
+        collect(ed, thanks);
+        ASSERT_EQ(thanks.size(), 1u);
+        for (int page = 0; page <= OrvoKestilEditor::numPages + 1; ++page)
+        {
+            if (page == OrvoKestilEditor::numPages)
+            {
+                // The docks over the last page.
+                ed.toggleRandomDock();
+                ed.toggleHistory();
+            }
+            else if (page > OrvoKestilEditor::numPages)
+                thanks[0]->open();
+            else
+                ed.showPage(page);
+            pump(60);
+            SCOPED_TRACE(juce::String(skin == Skin::space ? "SPACE" : "ORVO") + " page " +
+                         juce::String(page));
+            std::map<juce::String, float> small;
+            findSmallTexts(ed, 8.0f - 1.0e-3f, small);
+            for (const auto& [who, height] : small)
+                ADD_FAILURE() << who << ": text " << height << " px high";
+        }
+        ed.toggleRandomDock();
+        ed.toggleHistory();
+        thanks[0]->setVisible(false);
+        pump(60);
+    }
+}
+
+// The preset arrows stand inside their field, one at either end alike; the tab names keep the same
+// space between them, clear of HUSH and of each other, in both skins.
+TEST_F(EditorTest, PresetArrowsAndTabNamesSitEvenly)
+{
+    auto& ed = openEditor();
+    std::vector<juce::TextButton*> buttons;
+    collect(ed.getContent(), buttons);
+    juce::TextButton *previous = nullptr, *next = nullptr;
+    for (auto* b : buttons)
+    {
+        if (b->getButtonText() == "<")
+            previous = b;
+        if (b->getButtonText() == ">")
+            next = b;
+    }
+    ASSERT_TRUE(previous != nullptr && next != nullptr);
+    for (const auto skin : {Skin::space, Skin::orvo})
+    {
+        ed.applySkin(skin);
+        SCOPED_TRACE(skin == Skin::space ? "SPACE" : "ORVO");
+        const auto field = ed.presetField();
+        EXPECT_TRUE(field.contains(previous->getBounds().withHeight(1)));
+        EXPECT_TRUE(field.contains(next->getBounds().withHeight(1)));
+        EXPECT_EQ(previous->getX() - field.getX(), field.getRight() - next->getRight());
+        EXPECT_EQ(previous->getWidth(), next->getWidth());
+
+        const auto names = LookAndFeel::tabFont();
+        float end = (float)ed.getHushKey().getRight();
+        float narrowest = 1.0e9f, widest = 0.0f;
+        for (int i = 0; i < OrvoKestilEditor::numPages; ++i)
+        {
+            const auto& tab = ed.getTab(i);
+            const float width = names.getStringWidthFloat(tab.getButtonText());
+            const float start = tab.getBounds().toFloat().getCentreX() - width / 2.0f;
+            EXPECT_LE(width, (float)tab.getWidth()) << tab.getButtonText();
+            if (i > 0)
+            {
+                narrowest = juce::jmin(narrowest, start - end);
+                widest = juce::jmax(widest, start - end);
+            }
+            else
+                EXPECT_GE(start - end, 8.0f) << "the first tab crowds HUSH";
+            end = start + width;
+        }
+        EXPECT_LE(end, 990.0f);
+        EXPECT_GE(narrowest, 14.0f);
+        EXPECT_LE(widest - narrowest, 2.0f);
+    }
+}
+
+// A section's title stops before its header controls in both skins: the display face runs wide, and
+// "RATIO SET" used to run under the LOAD key.
+TEST_F(EditorTest, SectionTitlesStopBeforeTheirHeaderControls)
+{
+    auto& ed = openEditor();
+    int checked = 0;
+    for (const auto skin : {Skin::space, Skin::orvo})
+    {
+        ed.applySkin(skin);
+        for (int page = 0; page < OrvoKestilEditor::numPages; ++page)
+        {
+            ed.showPage(page);
+            pump(30);
+            std::vector<Section*> sections;
+            collect(ed.getPage(page), sections);
+            for (auto* s : sections)
+            {
+                SCOPED_TRACE(s->getTitle());
+                juce::Image image(juce::Image::ARGB, s->getWidth(), s->getHeight(), true);
+                TextHeightRecorder recorder(image);
+                {
+                    juce::Graphics g(recorder);
+                    s->paint(g);
+                }
+                for (auto* child : s->getChildren())
+                {
+                    const auto box = child->getBounds().toFloat();
+                    if (!child->isVisible() || child == s->getLamp() || box.getY() >= 32.0f ||
+                        box.getBottom() <= 10.0f)
+                        continue;
+                    for (const auto& o : recorder.origins)
+                        if (o.y <= 32.0f)
+                        {
+                            EXPECT_FALSE(o.x >= box.getX() && o.x < box.getRight())
+                                << "a letter at " << o.toString() << " under " << box.toString();
+                        }
+                }
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 30);
 }

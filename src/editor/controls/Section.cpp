@@ -148,6 +148,11 @@ void Section::paint(juce::Graphics& g)
     const auto& p = palette();
     LookAndFeel::drawPanel(g, getLocalBounds().toFloat(), 10.0f, {});
     const int base = lamp != nullptr ? 34 : 16;
+    // The title ends before the first header control; a long one is set narrower rather than run under it.
+    int titleEnd = base + 260;
+    for (auto* child : getChildren())
+        if (child->isVisible() && child != lamp.get() && child->getY() < 32 && child->getBottom() > 10)
+            titleEnd = juce::jmin(titleEnd, child->getX() - 8);
     if (p.glow)
     {
         if (lamp == nullptr)
@@ -158,13 +163,15 @@ void Section::paint(juce::Graphics& g)
         const int x = lamp != nullptr ? base : base + 11;
         g.setColour(p[8].withAlpha((juce::uint8)(on ? 0xBF : 0x66)));
         g.setFont(heading(11.0f));
-        g.drawText(title, x, 10, juce::jmax(0, 260 + base - x), 22, juce::Justification::centredLeft, true);
+        g.drawFittedText(title, x, 10, juce::jmax(0, titleEnd - x), 22, juce::Justification::centredLeft, 1,
+                         0.7f);
     }
     else
     {
         g.setColour(p[7]);
         g.setFont(font(13.5f));
-        g.drawText(title, base, 10, 260, 22, juce::Justification::centredLeft, true);
+        g.drawFittedText(title, base, 10, juce::jmax(0, titleEnd - base), 22,
+                         juce::Justification::centredLeft, 1, 0.7f);
     }
     if (!on)
     {

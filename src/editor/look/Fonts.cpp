@@ -1,5 +1,6 @@
 #include "editor/look/Fonts.h"
 
+#include "editor/EditorSettings.h"
 #include "editor/look/Palette.h"
 
 #include "KestilFonts.h"
@@ -21,16 +22,27 @@ juce::Typeface::Ptr getDisplayTypeface()
     return face;
 }
 
+namespace
+{
+// Below eight screen pixels the faces stop being readable, so no text asks for less than that at the
+// smallest size the window can take.
+constexpr float smallestHeight = 8.0f / (float)ui::EditorSettings::minScale;
+} // namespace
+
 juce::Font font(float size)
 {
-    return juce::Font(getBodyTypeface()).withHeight(size).withExtraKerningFactor(0.06f);
+    return juce::Font(getBodyTypeface())
+        .withHeight(juce::jmax(smallestHeight, size))
+        .withExtraKerningFactor(0.06f);
 }
 
 juce::Font heading(float size)
 {
     if (!palette().glow)
         return font(size);
-    return juce::Font(getDisplayTypeface()).withHeight(0.72f * size).withExtraKerningFactor(0.18f);
+    return juce::Font(getDisplayTypeface())
+        .withHeight(juce::jmax(smallestHeight, 0.72f * size))
+        .withExtraKerningFactor(0.18f);
 }
 
 } // namespace orvo::kestil

@@ -51,6 +51,23 @@ void LookAndFeel::applyColours()
     setColour(juce::BubbleComponent::outlineColourId, p[2]);
 }
 
+float LookAndFeel::fieldRadius(juce::Rectangle<float> area)
+{
+    if (palette().glow)
+        return 3.0f;
+    // A capsule's round ends would eat into a view's plot; past the height of a row of keys a field
+    // keeps the round corners of the panels around it.
+    const float h = area.getHeight();
+    return h > 40.0f ? 10.0f : 0.5f * h;
+}
+
+juce::Path LookAndFeel::fieldShape(juce::Rectangle<float> area)
+{
+    juce::Path shape;
+    shape.addRoundedRectangle(area, fieldRadius(area));
+    return shape;
+}
+
 void LookAndFeel::drawField(juce::Graphics& g, juce::Rectangle<float> area, bool highlighted)
 {
     const auto& p = palette();
@@ -62,7 +79,7 @@ void LookAndFeel::drawField(juce::Graphics& g, juce::Rectangle<float> area, bool
         g.drawRoundedRectangle(area, 3.0f, 1.0f);
         return;
     }
-    const float radius = area.getHeight() * 0.5f;
+    const float radius = fieldRadius(area);
     g.setColour(highlighted ? p[4].brighter(0.08f) : p[4]);
     g.fillRoundedRectangle(area, radius);
     g.setColour(p[2].brighter(0.1f));
@@ -131,6 +148,28 @@ void LookAndFeel::drawPanel(juce::Graphics& g, juce::Rectangle<float> area, floa
         g.drawText(title, juce::Rectangle<float>(px, py, 260.0f, 22.0f), juce::Justification::centredLeft,
                    true);
     }
+}
+
+juce::Font LookAndFeel::tabFont()
+{
+    // Five names in the wide display face would not fit beside the header keys at a readable size;
+    // closer set and a little narrower, they keep the face and leave an even space between them.
+    if (palette().glow)
+        return heading(12.5f).withExtraKerningFactor(0.1f).withHorizontalScale(0.85f);
+    return heading(15.0f);
+}
+
+void LookAndFeel::drawChevron(juce::Graphics& g, juce::Rectangle<float> area, bool left, juce::Colour colour)
+{
+    const auto c = area.getCentre();
+    const float dx = left ? -3.0f : 3.0f;
+    juce::Path chevron;
+    chevron.startNewSubPath(c.x - dx, c.y - 6.0f);
+    chevron.lineTo(c.x + dx, c.y);
+    chevron.lineTo(c.x - dx, c.y + 6.0f);
+    g.setColour(colour);
+    g.strokePath(chevron,
+                 juce::PathStrokeType(1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 juce::TextLayout LookAndFeel::tooltipLayout(const juce::String& text, float maxWidth)
@@ -213,13 +252,20 @@ void LookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bo
     juce::Colour c;
     if (style == "tab")
     {
-        f = heading(p.glow ? 12.5f : 15.0f);
+        f = tabFont();
         c = on ? p[8] : (highlighted ? p[8].withAlpha((juce::uint8)0xCC) : p[7]);
     }
     else if (style == "icon")
     {
         f = font(16.0f);
         c = highlighted ? p[8] : p[7];
+        // The preset arrows: the condensed face's "<" and ">" are faint ticks beside the header's icons.
+        const auto text = button.getButtonText();
+        if (text == "<" || text == ">")
+        {
+            drawChevron(g, button.getLocalBounds().toFloat(), text == "<", c);
+            return;
+        }
     }
     else if (style == "preset")
     {

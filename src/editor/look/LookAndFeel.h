@@ -19,11 +19,19 @@ public:
     /** Pushes the current palette into JUCE's colour table (construction and every skin change). */
     void applyColours();
 
+    /** The corner radius of a field: chips and pills are capsules in ORVO, a tall field (a view) is not. */
+    static float fieldRadius(juce::Rectangle<float> area);
+    /** The outline of a field, to keep what is drawn in it inside. */
+    static juce::Path fieldShape(juce::Rectangle<float> area);
     /** A recessed field: the ground of chips, segmented rows and the preset group. */
     static void drawField(juce::Graphics& g, juce::Rectangle<float> area, bool highlighted);
     /** A panel (sections, docks) with an optional title at its top left. */
     static void drawPanel(juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius,
                           const juce::String& title);
+    /** The header tabs' names. */
+    static juce::Font tabFont();
+    /** A chevron pointing left or right, centred in `area`, drawn as the header icons are. */
+    static void drawChevron(juce::Graphics& g, juce::Rectangle<float> area, bool left, juce::Colour colour);
     /** The layout of a tooltip text, at most maxWidth wide. */
     static juce::TextLayout tooltipLayout(const juce::String& text, float maxWidth);
 
