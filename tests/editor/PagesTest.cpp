@@ -106,7 +106,8 @@ TEST(PageLayout, FieldMotionSpaceAndLinePages)
 
     const auto l = LinePage::layout(pageW, pageH);
     const std::pair<R, R> line[] = {
-        {l.strip, {0, 0, 952, 34}},       {l.lamps[0], {4, 6, 22, 22}},   {l.lamps[5], {794, 6, 22, 22}},
+        {l.strip, {0, 0, 952, 34}},       {l.lamps[0], {4, 6, 22, 22}},   {l.lamps[5], {802, 6, 22, 22}},
+        {l.tabs[0], {0, 0, 153, 34}},     {l.tabs[5], {798, 0, 154, 34}}, // the last tab ends with the page
         {l.source, {0, 42, 472, 156}},    {l.place, {480, 42, 472, 156}}, {l.shape, {0, 206, 472, 172}},
         {l.filter, {480, 206, 472, 172}}, {l.time, {0, 386, 724, 166}},   {l.sends, {732, 386, 220, 166}}};
     for (const auto& [got, want] : line)

@@ -45,9 +45,14 @@ LinePage::Layout LinePage::layout(int w, int h)
 {
     Layout l;
     l.strip = {0, 0, w, juce::jmin(h, 34)};
-    const int tw = w / 6;
+    // Six tabs 6 apart, the last one ending where the sections below end.
     for (int L = 0; L < kNumLines; ++L)
-        l.lamps[(size_t)L] = {l.strip.getX() + tw * L + 4, l.strip.getY() + 6, 22, 22};
+    {
+        const int x = L * (w + 6) / kNumLines;
+        l.tabs[(size_t)L] = {l.strip.getX() + x, l.strip.getY(), (L + 1) * (w + 6) / kNumLines - 6 - x,
+                             l.strip.getHeight()};
+        l.lamps[(size_t)L] = {l.tabs[(size_t)L].getX() + 4, l.strip.getY() + 6, 22, 22};
+    }
 
     const int c = juce::jmax(0, juce::jmin(w, (w - 8) / 2));
     const int right = c + gapIn(w - c);
@@ -204,6 +209,7 @@ void LinePage::resized()
 {
     const auto l = layout(getWidth(), getHeight());
     strip = l.strip;
+    tabs = l.tabs;
     for (int L = 0; L < kNumLines; ++L)
     {
         lamps[(size_t)L]->setBounds(l.lamps[(size_t)L]);
@@ -277,19 +283,18 @@ void LinePage::refresh()
 void LinePage::paint(juce::Graphics& g)
 {
     const auto& p = palette();
-    const int tw = strip.getWidth() / 6;
     for (int i = 0; i < kNumLines; ++i)
     {
-        const int x = strip.getX() + i * tw;
+        const auto tab = tabs[(size_t)i];
+        const int x = tab.getX(), tw = tab.getWidth() + 6;
         const bool chosen = i == current;
-        LookAndFeel::drawField(
-            g,
-            juce::Rectangle<float>((float)x, (float)strip.getY(), (float)(tw - 6), (float)strip.getHeight()),
-            chosen);
+        LookAndFeel::drawField(g, tab.toFloat(), chosen);
         if (chosen)
         {
+            // Along the flat of the tab's bottom edge, clear of its rounded ends.
+            const int inset = juce::jmax(8, juce::roundToInt(LookAndFeel::fieldRadius(tab.toFloat())));
             g.setColour(p[9]);
-            g.fillRect(x + 8, strip.getBottom() - 2, tw - 22, 2);
+            g.fillRect(x + inset, strip.getBottom() - 2, tab.getWidth() - 2 * inset, 2);
         }
         const bool on = isOn(valueOf(processor, lineParam(i, slot::on)));
         g.setColour(chosen ? p[8] : (on ? p[8].withAlpha((juce::uint8)0xB2) : p[7]));
@@ -314,7 +319,10 @@ void LinePage::mouseDown(const juce::MouseEvent& e)
 {
     if (isPopupClick(e) || !strip.contains(e.getPosition()))
         return;
-    showLine((e.x - strip.getX()) * 6 / juce::jmax(strip.getWidth(), 1));
+    int line = 0;
+    while (line < kNumLines - 1 && e.x >= tabs[(size_t)line].getRight() + 3)
+        ++line;
+    showLine(line);
 }
 
 } // namespace orvo::kestil::ui

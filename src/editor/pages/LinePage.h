@@ -19,7 +19,7 @@ public:
     struct Layout
     {
         juce::Rectangle<int> strip, source, place, shape, filter, time, sends;
-        std::array<juce::Rectangle<int>, kNumLines> lamps;
+        std::array<juce::Rectangle<int>, kNumLines> tabs, lamps;
     };
     static Layout layout(int w, int h);
     /** The keyboard inside a TIME section of tw x th. */
@@ -62,6 +62,7 @@ private:
     std::array<std::unique_ptr<Light>, kNumLines> lamps;
     int current = 0;
     juce::Rectangle<int> strip;
+    std::array<juce::Rectangle<int>, kNumLines> tabs;
 };
 
 /** The texts of a line's sections, from a value set. */

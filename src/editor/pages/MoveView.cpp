@@ -17,6 +17,8 @@ void MoveView::paint(juce::Graphics& g)
     const auto field = juce::Rectangle<float>(2.0f, 4.0f, (float)juce::jmax(getWidth() - 4, 0),
                                               (float)juce::jmax(getHeight() - 8, 0));
     LookAndFeel::drawField(g, field, false);
+    // Lines, fills and dots that reach an edge stop at the field's outline, round corners included.
+    g.reduceClipRegion(LookAndFeel::fieldShape(field));
     const float iw = juce::jmax(field.getWidth() - 12.0f, 0.0f);
     const float ih = juce::jmax(field.getHeight() - 12.0f, 0.0f);
     const float mid = 0.5f * ih + 10.0f;

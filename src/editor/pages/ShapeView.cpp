@@ -19,6 +19,8 @@ void ShapeView::paint(juce::Graphics& g)
     const auto field = juce::Rectangle<float>(2.0f, 6.0f, (float)juce::jmax(getWidth() - 4, 0),
                                               (float)juce::jmax(getHeight() - 12, 0));
     LookAndFeel::drawField(g, field, false);
+    // Lines, fills and dots that reach an edge stop at the field's outline, round corners included.
+    g.reduceClipRegion(LookAndFeel::fieldShape(field));
     const float iw = juce::jmax(field.getWidth() - 16.0f, 0.0f);
     const float ih = juce::jmax(field.getHeight() - 16.0f, 0.0f);
     const float y0 = 14.0f + ih;

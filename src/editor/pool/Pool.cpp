@@ -101,7 +101,9 @@ PoolInput readPoolInput(const WindowSurface::Readings& now, const OrvoKestilProc
 
 Pool::Pool(OrvoKestilProcessor& p) : processor(p), surface(p), sim(std::make_unique<PoolSim>())
 {
-    setTooltip("THE POOL: click to strike it (the rim strikes harder than the centre; left / right pans). "
+    // A strike sounds through each line's own voice, drones included, so it keeps that line's pan.
+    setTooltip("THE POOL: click to strike it (the rim strikes harder than the centre; each line keeps its "
+               "own pan). "
                "Drag to STIR: it moves SPREAD and DISTANCE (choose what on the MOVE page). "
                "Let go and it stays; UNDO takes it back.");
     setMouseCursor(juce::MouseCursor::CrosshairCursor);
