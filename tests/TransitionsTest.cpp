@@ -323,6 +323,13 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
         setParam(p, pid::breakMix, 1.0f);
         setParam(p, pid::breakFeedback, 0.6f);
     };
+    // The room alone on the wet side, loud enough that its tail is as exposed as the tone.
+    const auto spacious = [](OrvoKestilProcessor& p)
+    {
+        setParam(p, pid::spaceOn, 1.0f);
+        setParam(p, pid::spaceMix, 0.6f);
+        setParam(p, lineParam(0, slot::spaceSend), 0.8f);
+    };
     const Case cases[] = {
         {"line sustain", lineParam(0, slot::sustain), 0.2f, 0.9f,
          [](OrvoKestilProcessor& p)
@@ -349,13 +356,21 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
         {"EQ high cut", pid::eqHighCut, 20000.0f, 2000.0f,
          [](OrvoKestilProcessor& p) { setParam(p, pid::eqOn, 1.0f); }},
         {"EQ high", pid::eqHigh, -12.0f, 12.0f, [](OrvoKestilProcessor& p) { setParam(p, pid::eqOn, 1.0f); }},
+        {"space decay", pid::spaceDecay, 1.0f, 12.0f, spacious},
+        {"space pre-delay", pid::spacePre, 0.0f, 180.0f, spacious},
+        {"space damp", pid::spaceDamp, 0.1f, 0.9f, spacious},
+        {"space size", pid::spaceSize, 0.2f, 0.9f, spacious},
     };
 
     // A host's automation: one new value per block of 512 over half a second; and a plain jump.
     constexpr int block = 512;
     const double at = 1.5, rampLength = 0.5, length = 2.6;
+    // KESTIL_ROWS=text plays only the rows whose name holds the text.
+    const char* rows = std::getenv("KESTIL_ROWS");
     for (const auto& c : cases)
     {
+        if (rows != nullptr && std::string(c.name).find(rows) == std::string::npos)
+            continue;
         OrvoKestilProcessor still;
         exposedTone(still);
         c.setup(still);

@@ -37,6 +37,16 @@ KESTIL_LOOP_BODY float expSmall(float y) noexcept
     return 1.0f + y * (1.0f + y * 0.5f * (1.0f + y * (1.0f / 3.0f) * (1.0f + y * 0.25f)));
 }
 
+/** Each pole of the glides of the decay and the damping. */
+constexpr double settingGlideSeconds = 0.02;
+/** Each pole of the glide a moved SIZE knob takes ahead of the size's own pole. The lines' lengths
+    follow the size, so a quick move bends the whole tail's pitch (an octave and more for a jump
+    across the range, with the reads between samples throwing images above 8 kHz); three poles of
+    0.3 s keep the reads' speed within about 8 % of still, a bend of about a semitone at most. */
+constexpr double sizeStepSeconds = 0.3;
+/** How long a new pre-delay takes to cross from the old tap to the new one. */
+constexpr double preCrossSeconds = 0.04;
+
 /** How much faster the second LFO turns than the first. */
 constexpr double secondLfoRatio = 1.53;
 
@@ -286,6 +296,9 @@ void SpaceReverb::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     preDelay.assign((size_t)(0.26 * sampleRate) + 8, 0.0f);
+    sizeSteps.prepare(sampleRate, sizeStepSeconds);
+    decayLoss.prepare(sampleRate, settingGlideSeconds);
+    dampGlide.prepare(sampleRate, settingGlideSeconds);
 
     static constexpr double diffuserMs[4] = {4.77, 3.59, 12.73, 9.31};
     for (size_t d = 0; d < diffuser.size(); ++d)
@@ -319,6 +332,9 @@ void SpaceReverb::reset() noexcept
     lfoPhase2 = 0.0;
     sizeNow = 0.0f;
     gainScale = -1.0f;
+    glidesPrimed = false;
+    wasStill = false;
+    preCrossAt = 1.0f;
     springIn.fill(0.0f);
     springOut.fill(0.0f);
     springLow = springBand = 0.0f;
@@ -404,9 +420,9 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
     if (!(p.decay >= 0.2f)) // also catches NaN
         decay = 0.2f;
 
-    const float dampFactor =
-        still ? 1.0f
-              : 1.0f - 0.85f * std::clamp(std::clamp(p.damp, 0.0f, 1.0f) * shape.dampScale, 0.0f, 1.0f);
+    const float dampSetting =
+        1.0f - 0.85f * std::clamp(std::clamp(p.damp, 0.0f, 1.0f) * shape.dampScale, 0.0f, 1.0f);
+    const float dampFactor = still ? 1.0f : dampSetting;
     const double lfoStep = (kind == kestil::spacetype::cloud ? 0.17 : 0.31) / sr;
     const bool springing = kind == kestil::spacetype::spring && !still;
     const bool shimmering = kind == kestil::spacetype::shimmer && !still;
@@ -422,6 +438,44 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
     const float msToSamples = (float)(sr / 1000.0);
     // gain = 10^(-3 L / (sr T)) = exp(lossPerSample * L)
     const float lossPerSample = (float)(-3.0 * std::log(10.0) / (sr * decay));
+    const float lossPerSecond = (float)(-3.0 * std::log(10.0) / decay);
+
+    // A fresh room starts on its settings; afterwards a moved setting glides. STILL switches the
+    // damping off and back on at once, as it holds or lets go of the tail.
+    const float sizeSetting = p.sizeSetting >= 0.0f ? p.sizeSetting : sizeTarget;
+    const float preSetting = p.preDelaySetting >= 0.0f ? p.preDelaySetting : preMs;
+    if (!glidesPrimed)
+    {
+        sizeSteps.reset(sizeSetting);
+        decayLoss.reset(lossPerSecond);
+        dampGlide.reset(dampSetting);
+        preNow = preSamples;
+        preCrossAt = 1.0f;
+        lastPreSetting = preSetting;
+        prePending = false;
+        glidesPrimed = true;
+    }
+    sizeSteps.setTarget(sizeSetting);
+    decayLoss.setTarget(lossPerSecond);
+    if (still || wasStill)
+        dampGlide.reset(dampSetting);
+    else
+        dampGlide.setTarget(dampSetting);
+    wasStill = still;
+    // A move of the knob crosses to the new tap; a cross under way finishes before the next one
+    // starts from where it arrived. What motion alone moves steps, as it always did.
+    prePending = prePending || preSetting != lastPreSetting;
+    lastPreSetting = preSetting;
+    if (preCrossAt >= 1.0f && preSamples != preNow)
+    {
+        preFrom = preNow;
+        preNow = preSamples;
+        preCrossAt = prePending ? 0.0f : 1.0f;
+        prePending = false;
+    }
+    else if (preSamples == preNow)
+        prePending = false;
+    const float preCrossStep = (float)(1.0 / (preCrossSeconds * sr));
     const float wetStart = lastWet;
     const float wetStep = (p.wetGain - lastWet) / (float)numSamples;
     const float* const wetPerSample = p.wetPerSample;
@@ -429,11 +483,7 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
 
     // Each line's loss at its settled length changes only with the size and the decay; the wobble
     // around that length is a small factor on top (expSmall).
-    if (lossPerSample != gainLoss)
-    {
-        gainLoss = lossPerSample;
-        gainScale = -1.0f;
-    }
+    float lossNow = gainLoss;
 
     // The two LFOs turn as rotating phasors, set afresh from their phases at the start of every
     // block; both run on smoothly through their wraps.
@@ -506,9 +556,12 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
     for (int runStart = 0; runStart < numSamples;)
     {
         int n = std::min({maxRun, numSamples - runStart, shortestDiffuser});
-        // The size glides one way, so its scale stays between the two ends; two samples of margin
-        // cover the rounding of the reads' positions and of a held tail's whole lengths.
-        const float lowScale = std::min(scaleOf(size), scaleOf(sizeTarget));
+        // The size glides toward its gliding target, so its scale stays near the ends of the move
+        // (the shortest line is hundreds of samples longer than a run at any size); two samples of
+        // margin cover the rounding of the reads' positions and of a held tail's whole lengths.
+        const float lowScale =
+            std::min({scaleOf(size), scaleOf(sizeTarget + (sizeSteps.getCurrent() - sizeSetting)),
+                      scaleOf(sizeTarget)});
         const float shortestLength = std::max(2.0f, shortestSettled * lowScale - widestWobble);
         n = std::clamp((int)shortestLength - 3, 1, n);
         // A grain's delay shrinks by a sample with every sample while the run's reach grows by one:
@@ -541,34 +594,51 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
         const int shimmerStart = shimmerIndex;
         const float feedBefore = shimmerFeed;
         // A size that has reached its target (or its last rounding step) stays where it is.
-        const bool sizeHeld = size + (sizeTarget - size) * sizeGlide == size;
+        const bool sizeHeld = sizeSteps.isSettled() && size + (sizeTarget - size) * sizeGlide == size;
         const float heldScale = scaleOf(size);
+        const bool lossHeld = decayLoss.isSettled();
+        const bool held = sizeHeld && lossHeld;
 
-        // The size, held or gliding sample by sample, with each line's settled loss following it.
-        if (sizeHeld)
+        // The size and the decay, held or gliding sample by sample, with each line's settled loss
+        // following them.
+        if (held)
         {
             std::fill(scaleRun, scaleRun + n, heldScale);
-            if (heldScale != lossScale && !still)
+            if ((heldScale != lossScale || lossPerSample != lossNow) && !still)
             {
                 lossScale = heldScale;
+                lossNow = lossPerSample;
                 for (size_t m = 0; m < 8; ++m)
                     lossGain[m] = std::exp(lossPerSample * (lineMsScaled[m] * lossScale));
             }
         }
         else
+        {
             for (int k = 0; k < n; ++k)
             {
-                size += (sizeTarget - size) * sizeGlide;
-                scaleRun[k] = scaleOf(size);
-                if (scaleRun[k] != lossScale && !still)
+                if (!sizeHeld)
+                {
+                    // The knob's own glide has this much still to go (0 once it has landed).
+                    const float ahead = sizeSteps.next() - sizeSetting;
+                    size += (std::clamp(sizeTarget + ahead, 0.0f, 1.0f) - size) * sizeGlide;
+                    scaleRun[k] = scaleOf(size);
+                }
+                else
+                    scaleRun[k] = heldScale;
+                const float loss = lossHeld ? lossPerSample : decayLoss.next() / (float)sr;
+                if ((scaleRun[k] != lossScale || loss != lossNow) && !still)
                 {
                     lossScale = scaleRun[k];
+                    lossNow = loss;
                     for (size_t m = 0; m < 8; ++m)
-                        lossGain[m] = std::exp(lossPerSample * (lineMsScaled[m] * lossScale));
+                        lossGain[m] = std::exp(loss * (lineMsScaled[m] * lossScale));
                 }
                 for (int m = 0; m < 8; ++m)
                     gains[m][k] = lossGain[m];
             }
+            sizeSteps.land();
+            decayLoss.land();
+        }
 
         // The input in mono; one bad sample must not poison the room for good.
         for (int k = 0; k < n; ++k)
@@ -638,12 +708,29 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
             const int first = std::min(n, preLength - preDelayIndex);
             std::memcpy(preDelay.data() + preDelayIndex, inRun, sizeof(float) * (size_t)first);
             std::memcpy(preDelay.data(), inRun + first, sizeof(float) * (size_t)(n - first));
-            int readIndex = preDelayIndex - preSamples;
-            if (readIndex < 0)
-                readIndex += preLength;
-            const int firstRead = std::min(n, preLength - readIndex);
-            std::memcpy(inRun, preDelay.data() + readIndex, sizeof(float) * (size_t)firstRead);
-            std::memcpy(inRun + firstRead, preDelay.data(), sizeof(float) * (size_t)(n - firstRead));
+            if (preCrossAt >= 1.0f)
+            {
+                int readIndex = preDelayIndex - preNow;
+                if (readIndex < 0)
+                    readIndex += preLength;
+                const int firstRead = std::min(n, preLength - readIndex);
+                std::memcpy(inRun, preDelay.data() + readIndex, sizeof(float) * (size_t)firstRead);
+                std::memcpy(inRun + firstRead, preDelay.data(), sizeof(float) * (size_t)(n - firstRead));
+            }
+            else
+                for (int k = 0; k < n; ++k)
+                {
+                    const auto behind = [&](int tap)
+                    {
+                        const int at = preDelayIndex + k - tap;
+                        return preDelay[(size_t)(at < 0 ? at + preLength
+                                                        : (at >= preLength ? at - preLength : at))];
+                    };
+                    preCrossAt = std::min(1.0f, preCrossAt + preCrossStep);
+                    // Equal power: the two taps hold different moments of the sound.
+                    inRun[k] = std::sin(1.5707964f * preCrossAt) * behind(preNow) +
+                               std::cos(1.5707964f * preCrossAt) * behind(preFrom);
+                }
             preDelayIndex += n;
             if (preDelayIndex >= preLength)
                 preDelayIndex -= preLength;
@@ -675,20 +762,32 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
             run.wobble1 = wobble1[(size_t)m];
             run.wobble2 = wobble2[(size_t)m];
             run.maxLength = maxLength[m];
-            run.lossPerSample = lossPerSample;
+            run.lossPerSample = lossNow;
             run.still = still;
-            run.held = sizeHeld; // the gains moved at most at the run's first sample
+            run.held = held; // the gains moved at most at the run's first sample
             run.heldGain = lossGain[m];
             readLine(run, n, scaleRun, m1Run, m2Run, gains[m], reads[m], factor[m]);
         }
 
         // Each line's damping is a chain from sample to sample; the eight chains run side by side.
-        for (int k = 0; k < n; ++k)
-            for (int m = 0; m < 8; ++m)
-            {
-                damp[m] += (reads[m][k] - damp[m]) * dampFactor;
-                o[m][k] = still ? damp[m] : damp[m] * factor[m][k];
-            }
+        if (dampGlide.isSettled() || still)
+            for (int k = 0; k < n; ++k)
+                for (int m = 0; m < 8; ++m)
+                {
+                    damp[m] += (reads[m][k] - damp[m]) * dampFactor;
+                    o[m][k] = still ? damp[m] : damp[m] * factor[m][k];
+                }
+        else
+        {
+            alignas(16) float dampRun[maxRun];
+            dampGlide.fill(dampRun, n);
+            for (int k = 0; k < n; ++k)
+                for (int m = 0; m < 8; ++m)
+                {
+                    damp[m] += (reads[m][k] - damp[m]) * dampRun[k];
+                    o[m][k] = damp[m] * factor[m][k];
+                }
+        }
 
         mixLines(o, inRun, n, leftRun, rightRun);
         for (int m = 0; m < 8; ++m)
@@ -742,6 +841,7 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
         diffuser[d].index = diffuserAt[d];
     sizeNow = size;
     gainScale = lossScale;
+    gainLoss = lossNow;
     lfoPhase = phase;
     lfoPhase2 = phase2;
 }

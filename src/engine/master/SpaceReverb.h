@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SmoothedGain.h"
 #include "engine/master/StageSpec.h"
 #include "params/ChoiceLists.h"
 
@@ -50,6 +51,11 @@ public:
         float decay = 2.0f;      // seconds
         float damp = 0.5f;       // 0 .. 1
         float preDelayMs = 0.0f; // 0 .. 250
+        // The SIZE and PRE-DELAY knobs alone, without what DISTANCE adds (negative: not given, the
+        // sums above stand for them). Only a move of a knob glides or crosses; the steps motion
+        // gives DISTANCE are taken as they come.
+        float sizeSetting = -1.0f;
+        float preDelaySetting = -1.0f;
         bool still = false;
         float wetGain = 0.0f;
         const float* wetPerSample = nullptr; // when given, the caller's gliding wet gain, one per sample
@@ -110,6 +116,22 @@ private:
     std::array<float, 8> settledGain{}; // each line's loss at its length without the wobble
     float gainScale = -1.0f;            // the size scale settledGain was computed for
     float gainLoss = 0.0f;              // and the loss per sample
+
+    // A setting that moves glides instead of stepping at the block: the size's target ahead of its
+    // own pole, the decay as a loss per second, the damping's coefficient. Each lands exactly, and a
+    // setting at rest takes the very path it always took. They start on the first block's values.
+    kestil::SmoothedGain sizeSteps;
+    kestil::SmoothedGain decayLoss;
+    kestil::SmoothedGain dampGlide;
+    bool glidesPrimed = false;
+    bool wasStill = false;
+    // A new pre-delay crosses from the old tap (`preFrom`) to the new one while `preCrossAt` runs
+    // from 0 to 1: moving a single read would jump through the sound.
+    int preNow = 0;
+    int preFrom = 0;
+    float preCrossAt = 1.0f;
+    float lastPreSetting = 0.0f;
+    bool prePending = false; // the knob moved and its tap is still to be crossed to
     std::array<float, 12> springIn{};
     std::array<float, 12> springOut{};
     float springLow = 0.0f;
