@@ -388,10 +388,10 @@ TEST(FactoryBank, EveryPresetButInitStartsSilentAndSwitchesOnWhatItUses)
     const auto lineC = (size_t)lineParam(2, slot::on);
     ASSERT_EQ(defaults[lineC], 1.0f) << "the fixture needs a line that is on by default";
 
-    FactoryPreset init{"INIT", "INIT", {}};
+    FactoryPreset init{"INIT", "INIT", {}, {}};
     EXPECT_EQ(getFactoryValues(init), defaults);
 
-    FactoryPreset sound{"S", "SINE", {{lineParam(3, slot::on), 1.0f}, {pid::echoOn, 1.0f}}};
+    FactoryPreset sound{"S", "SINE", {{lineParam(3, slot::on), 1.0f}, {pid::echoOn, 1.0f}}, {}};
     const auto v = getFactoryValues(sound);
     for (int line = 0; line < kNumLines; ++line)
         EXPECT_EQ(v[(size_t)lineParam(line, slot::on)], line == 3 ? 1.0f : 0.0f) << "line " << line;

@@ -25,6 +25,7 @@ inline constexpr const char* random = "random"; // the random dock's DockChoices
 inline constexpr const char* reset = "reset";   // the reset panel's DockChoices text (amount unused)
 inline constexpr const char* scaleFolder =
     "scaleFolder"; // the folder a scale was last loaded from or exported to
+inline constexpr const char* favourites = "favourites"; // the starred presets, see Favourites
 } // namespace settingskey
 
 /** Where the settings file lives and how it is written: XML, saved 3 s after a change. */

@@ -92,6 +92,25 @@ public:
     bool saveUserPreset(const juce::File& file);
     /** Applies a preset file as one undo step; a file that is not one of ours changes nothing. */
     bool loadUserPreset(const juce::File& file);
+    /** A preset file read through the guarded reader; an invalid tree when it is not one of ours. */
+    juce::ValueTree readPresetFile(const juce::File& file) const;
+
+    // Auditioning (Audition.cpp) ---------------------------------------------------------------
+    /** A visit of the preset browser. Each sound heard is loaded at once, with the fade of any
+        preset, in place of the sound heard before it, so that the visit leaves one undo step
+        ("PRESET  " and the sound kept), or none when it is called off. */
+    void beginAudition();
+    /** Plays factory preset `index` in place of the last sound heard; false when out of range. */
+    bool auditionFactoryPreset(int index);
+    /** Plays a user's preset file in place of the last sound heard; a refused file changes nothing
+        and returns false. */
+    bool auditionUserPreset(const juce::File& file);
+    /** Ends the visit with the last sound heard; its step stays as the visit's one step. */
+    void keepAudition();
+    /** Ends the visit with the sound it began with: the last sound heard is undone and the random
+        series of before comes back. A step someone else made since is left alone. */
+    void cancelAudition();
+    bool isAuditioning() const noexcept { return audition.open; }
 
     /** The timer's work: MIDI left by the audio thread, then the step locks. A renderer without a
         running message loop calls it at the timer's cadence in rendered time. */
@@ -204,6 +223,19 @@ private:
     void takeNewSound() noexcept;
     juce::ValueTree getLocks() const;
     void report(const juce::String& text);
+    void applyPresetTree(const juce::ValueTree& tree, const juce::String& name);
+    /** Undoes the step of the last sound heard while it is still the newest step. */
+    void withdrawAudition();
+
+    struct AuditionVisit
+    {
+        bool open = false;
+        juce::String step; // the history name of the last sound heard; empty before the first
+        std::optional<ValueSet> preRandom;
+        ValueSet lastRandom{};
+        bool showingPreRandom = false;
+    };
+    AuditionVisit audition;
 
     juce::MidiBuffer chunkMidi;
     std::vector<StatusListener*> statusListeners;

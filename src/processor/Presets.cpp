@@ -53,15 +53,26 @@ bool OrvoKestilProcessor::saveUserPreset(const juce::File& chosen)
     return xml->writeTo(file);
 }
 
-bool OrvoKestilProcessor::loadUserPreset(const juce::File& file)
+juce::ValueTree OrvoKestilProcessor::readPresetFile(const juce::File& file) const
 {
     const auto xml = orvo::parseXmlFile(file);
     if (xml == nullptr)
-        return false;
+        return {};
     const auto tree = juce::ValueTree::fromXml(*xml);
-    if (!tree.hasType(state.state.getType()))
-        return false;
+    return tree.hasType(state.state.getType()) ? tree : juce::ValueTree();
+}
 
+bool OrvoKestilProcessor::loadUserPreset(const juce::File& file)
+{
+    const auto tree = readPresetFile(file);
+    if (!tree.isValid())
+        return false;
+    applyPresetTree(tree, file.getFileNameWithoutExtension());
+    return true;
+}
+
+void OrvoKestilProcessor::applyPresetTree(const juce::ValueTree& tree, const juce::String& name)
+{
     auto v = getDefaultValues();
     for (const auto& child : tree)
     {
@@ -81,7 +92,6 @@ bool OrvoKestilProcessor::loadUserPreset(const juce::File& file)
     }
 
     const auto old = getMaterial();
-    const auto name = file.getFileNameWithoutExtension();
     setValues(v, historyLabel("PRESET  " + name));
 
     clearStepLocks(-1);
@@ -124,5 +134,4 @@ bool OrvoKestilProcessor::loadUserPreset(const juce::File& file)
     addMaterialStep(old);
     preRandom.reset();
     showingPreRandom = false;
-    return true;
 }

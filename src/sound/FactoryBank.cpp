@@ -109,8 +109,9 @@ std::vector<FactoryPreset> parseFactoryBank(const juce::String& text, juce::Stri
 {
     struct Draft
     {
-        juce::String name, category;
+        juce::String name, category, description;
         std::vector<std::pair<int, float>> pairs;
+        bool valuesBegun = false;
     };
     std::vector<Draft> drafts;
 
@@ -118,6 +119,10 @@ std::vector<FactoryPreset> parseFactoryBank(const juce::String& text, juce::Stri
     lines.addLines(text);
     for (int n = 0; n < lines.size(); ++n)
     {
+        const auto whole = lines[n].trim();
+        if (whole.startsWithChar('#') && !drafts.empty() && !drafts.back().valuesBegun &&
+            drafts.back().description.isEmpty())
+            drafts.back().description = whole.substring(1).trim();
         const auto line = lines[n].upToFirstOccurrenceOf("#", false, false).trim();
         if (line.isEmpty())
             continue;
@@ -137,7 +142,7 @@ std::vector<FactoryPreset> parseFactoryBank(const juce::String& text, juce::Stri
         {
             if (value.isEmpty())
                 complain("a preset without a name");
-            drafts.push_back({value, {}, {}});
+            drafts.push_back({value, {}, {}, {}, false});
             continue;
         }
         if (drafts.empty())
@@ -150,6 +155,7 @@ std::vector<FactoryPreset> parseFactoryBank(const juce::String& text, juce::Stri
             drafts.back().category = value;
             continue;
         }
+        drafts.back().valuesBegun = true;
         const auto found = parameterIndices().find(key);
         if (found == parameterIndices().end())
         {
@@ -169,9 +175,12 @@ std::vector<FactoryPreset> parseFactoryBank(const juce::String& text, juce::Stri
     {
         if (d.category.isEmpty())
             problems.add("preset \"" + d.name + "\" has no category");
-        Builder preset(bank, d.name, d.category);
-        for (const auto& [index, value] : d.pairs)
-            preset.v(index, value);
+        {
+            Builder preset(bank, d.name, d.category);
+            for (const auto& [index, value] : d.pairs)
+                preset.v(index, value);
+        }
+        bank.back().description = d.description;
     }
     return bank;
 }

@@ -11,12 +11,14 @@
 namespace orvo::kestil
 {
 
-/** One factory sound: its name, its category and the values it sets over the common start. */
+/** One factory sound: its name, its category, one line that says what it sounds like, and the values
+    it sets over the common start. */
 struct FactoryPreset
 {
     juce::String name;
     juce::String category;
     std::vector<std::pair<int, float>> pairs;
+    juce::String description; // last, so a preset written as {name, category, pairs} still reads
 };
 
 /** The factory bank, in program order. Read from the bank text compiled into the library on
@@ -29,8 +31,10 @@ const std::vector<FactoryPreset>& getFactoryPresets();
 ValueSet getFactoryValues(const FactoryPreset& preset);
 
 /** Reads bank text: a preset starts at its `name=` line and takes a `category=` line, then
-    `id=value` lines in real units, choices by their item texts; `#` starts a comment. Lines that
-    cannot be read are skipped and described in `problems`, one per line, with their line number. */
+    `id=value` lines in real units, choices by their item texts; `#` starts a comment. The first
+    comment line before the preset's first value is its description (the browser shows and searches
+    it); comments after that are the sound designer's own. Lines that cannot be read are skipped and described
+   in `problems`, one per line, with their line number. */
 std::vector<FactoryPreset> parseFactoryBank(const juce::String& text, juce::StringArray& problems);
 
 /** The bank text as the library carries it, before parsing. */
