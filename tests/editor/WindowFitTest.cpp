@@ -13,6 +13,8 @@
 #include "editor/pages/Keyboard.h"
 #include "editor/pages/Lattice.h"
 #include "editor/pages/LineStrip.h"
+#include "editor/pages/MoveView.h"
+#include "editor/pages/ShapeView.h"
 #include "editor/pages/PoolPage.h"
 #include "params/HelpTexts.h"
 
@@ -401,4 +403,52 @@ TEST_F(EditorTest, SectionTitlesStopBeforeTheirHeaderControls)
         }
     }
     EXPECT_GT(checked, 30);
+}
+
+namespace
+{
+// Pixels a view drew outside its field (its outline's own half pixel and smoothing allowed).
+int pixelsOutside(juce::Component& view, juce::Rectangle<float> field)
+{
+    juce::Image image(juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    {
+        juce::Graphics g(image);
+        view.paint(g);
+    }
+    juce::Path allowed;
+    allowed.addRoundedRectangle(field.expanded(1.0f), LookAndFeel::fieldRadius(field) + 1.0f);
+    int outside = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getAlpha() > 8 && !allowed.contains((float)x + 0.5f, (float)y + 0.5f))
+                ++outside;
+    return outside;
+}
+} // namespace
+
+// The envelope view and the movers' paths stay inside their fields in both skins, also where they run
+// into a corner: a steep attack from the bottom left, a mover swinging full at either end.
+TEST_F(EditorTest, ViewsDrawOnlyInsideTheirFields)
+{
+    auto values = getDefaultValues();
+    values[(size_t)lineParam(0, slot::attack)] = 0.0f;
+    values[(size_t)lineParam(0, slot::sustain)] = 1.0f;
+    values[(size_t)lineParam(0, slot::release)] = 0.0f;
+    processor->setValues(values, "test");
+    auto& ed = openEditor();
+    std::vector<ShapeView*> shapes;
+    std::vector<MoveView*> moves;
+    collect(ed.getPage(1), shapes);
+    collect(ed.getPage(3), moves);
+    ASSERT_FALSE(shapes.empty());
+    ASSERT_FALSE(moves.empty());
+    for (int i = 0; i < MoveView::ringSize; ++i)
+        moves[0]->push(i % 2 == 0 ? 1.0f : -1.0f);
+    for (const auto skin : {Skin::space, Skin::orvo})
+    {
+        ed.applySkin(skin);
+        SCOPED_TRACE(skin == Skin::space ? "SPACE" : "ORVO");
+        EXPECT_EQ(pixelsOutside(*shapes[0], shapes[0]->field()), 0);
+        EXPECT_EQ(pixelsOutside(*moves[0], moves[0]->field()), 0);
+    }
 }

@@ -11,11 +11,15 @@ void MoveView::push(float value)
     writeIndex = (writeIndex + 1) % ringSize;
 }
 
+juce::Rectangle<float> MoveView::field() const
+{
+    return {2.0f, 4.0f, (float)juce::jmax(getWidth() - 4, 0), (float)juce::jmax(getHeight() - 8, 0)};
+}
+
 void MoveView::paint(juce::Graphics& g)
 {
     const auto& p = palette();
-    const auto field = juce::Rectangle<float>(2.0f, 4.0f, (float)juce::jmax(getWidth() - 4, 0),
-                                              (float)juce::jmax(getHeight() - 8, 0));
+    const auto field = this->field();
     LookAndFeel::drawField(g, field, false);
     // Lines, fills and dots that reach an edge stop at the field's outline, round corners included.
     g.reduceClipRegion(LookAndFeel::fieldShape(field));

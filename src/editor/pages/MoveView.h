@@ -20,6 +20,8 @@ public:
     float valueAt(int i) const noexcept { return ring[(size_t)((i % ringSize + ringSize) % ringSize)]; }
 
     void paint(juce::Graphics&) override;
+    /** The recessed field the path is drawn in; nothing is drawn outside it. */
+    juce::Rectangle<float> field() const;
 
 private:
     std::array<float, ringSize> ring{};

@@ -13,11 +13,15 @@ ShapeView::ShapeView(OrvoKestilProcessor& p, int l) : processor(p), line(juce::j
     setInterceptsMouseClicks(false, false);
 }
 
+juce::Rectangle<float> ShapeView::field() const
+{
+    return {2.0f, 6.0f, (float)juce::jmax(getWidth() - 4, 0), (float)juce::jmax(getHeight() - 12, 0)};
+}
+
 void ShapeView::paint(juce::Graphics& g)
 {
     const auto& pal = palette();
-    const auto field = juce::Rectangle<float>(2.0f, 6.0f, (float)juce::jmax(getWidth() - 4, 0),
-                                              (float)juce::jmax(getHeight() - 12, 0));
+    const auto field = this->field();
     LookAndFeel::drawField(g, field, false);
     // Lines, fills and dots that reach an edge stop at the field's outline, round corners included.
     g.reduceClipRegion(LookAndFeel::fieldShape(field));

@@ -13,6 +13,8 @@ class ShapeView : public juce::Component
 public:
     ShapeView(OrvoKestilProcessor& processor, int line);
     void paint(juce::Graphics&) override;
+    /** The recessed field the envelope is drawn in; nothing is drawn outside it. */
+    juce::Rectangle<float> field() const;
 
 private:
     OrvoKestilProcessor& processor;
