@@ -97,8 +97,8 @@ TEST(PageLayout, FieldMotionSpaceAndLinePages)
         EXPECT_EQ(got, want);
 
     const auto s = SpacePage::layout(pageW, pageH);
-    const std::pair<R, R> space[] = {{s.sub, {0, 0, 296, 172}},       {s.air, {304, 0, 272, 172}},
-                                     {s.eq, {584, 0, 368, 172}},      {s.echo, {0, 180, 472, 172}},
+    const std::pair<R, R> space[] = {{s.sub, {0, 0, 264, 172}},       {s.air, {272, 0, 272, 172}},
+                                     {s.eq, {552, 0, 400, 172}},      {s.echo, {0, 180, 472, 172}},
                                      {s.space, {480, 180, 472, 172}}, {s.out, {0, 360, 300, 192}},
                                      {s.brk, {308, 360, 644, 192}}};
     for (const auto& [got, want] : space)

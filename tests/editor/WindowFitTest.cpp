@@ -14,6 +14,10 @@
 #include "editor/pages/Lattice.h"
 #include "editor/pages/LineStrip.h"
 #include "editor/pages/MoveView.h"
+#include "editor/pages/LinePage.h"
+#include "editor/pages/MotionPage.h"
+#include "editor/pages/RingView.h"
+#include "editor/pages/SpacePage.h"
 #include "editor/pages/ShapeView.h"
 #include "editor/pages/PoolPage.h"
 #include "params/HelpTexts.h"
@@ -451,4 +455,137 @@ TEST_F(EditorTest, ViewsDrawOnlyInsideTheirFields)
         EXPECT_EQ(pixelsOutside(*shapes[0], shapes[0]->field()), 0);
         EXPECT_EQ(pixelsOutside(*moves[0], moves[0]->field()), 0);
     }
+}
+
+// The EUCLID ring keeps every step a dot of its own, up to 32 steps all sounding at full level.
+TEST_F(EditorTest, EuclidStepsNeverTouch)
+{
+    auto& ed = openEditor();
+    ed.showPage(1);
+    std::vector<RingView*> rings;
+    collect(ed.getPage(1), rings);
+    ASSERT_FALSE(rings.empty());
+    auto& ring = *rings[0];
+    const int w = ring.getWidth(), h = ring.getHeight();
+    const auto centre = (RingView::stepPoint(0, 4, w, h) + RingView::stepPoint(2, 4, w, h)) / 2.0f;
+    const float radius = centre.getDistanceFrom(RingView::stepPoint(0, 4, w, h));
+    for (const int n : {8, 16, 24, 32})
+    {
+        auto values = getDefaultValues();
+        values[(size_t)lineParam(0, slot::play)] = 2.0f;
+        values[(size_t)lineParam(0, slot::steps)] = (float)n;
+        values[(size_t)lineParam(0, slot::pulses)] = (float)n;
+        processor->setValues(values, "test");
+        juce::Image image(juce::Image::ARGB, w, h, true);
+        {
+            juce::Graphics g(image);
+            ring.paint(g);
+        }
+        // Dots drawn on the ring (the count in the middle left out), counted as separate blobs.
+        std::vector<int> seen((size_t)(w * h), 0);
+        auto inked = [&](int x, int y)
+        {
+            return x >= 0 && y >= 0 && x < w && y < h && image.getPixelAt(x, y).getAlpha() > 96 &&
+                   juce::Point<float>((float)x + 0.5f, (float)y + 0.5f).getDistanceFrom(centre) >
+                       radius / 2.0f;
+        };
+        int blobs = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                if (!inked(x, y) || seen[(size_t)(y * w + x)])
+                    continue;
+                ++blobs;
+                std::vector<juce::Point<int>> todo{{x, y}};
+                seen[(size_t)(y * w + x)] = 1;
+                while (!todo.empty())
+                {
+                    const auto q = todo.back();
+                    todo.pop_back();
+                    for (const auto& d : {juce::Point<int>(1, 0), {-1, 0}, {0, 1}, {0, -1}})
+                    {
+                        const auto r = q + d;
+                        if (inked(r.x, r.y) && !seen[(size_t)(r.y * w + r.x)])
+                        {
+                            seen[(size_t)(r.y * w + r.x)] = 1;
+                            todo.push_back(r);
+                        }
+                    }
+                }
+            }
+        EXPECT_EQ(blobs, n) << n << " steps";
+    }
+}
+
+// The knobs of one row on the SPACE page (SUB, AIR, EQ) are one size: the EQ's six used to be smaller.
+TEST_F(EditorTest, KnobsOfTheSpacePagesTopRowAreOneSize)
+{
+    auto& ed = openEditor();
+    ed.showPage(4);
+    auto& page = dynamic_cast<SpacePage&>(ed.getPage(4));
+    std::set<int> sizes;
+    for (auto* section : {&page.getSection(0), &page.getSection(1), &page.getSection(6)})
+    {
+        ASSERT_EQ(section->getY(), 0) << section->getTitle();
+        for (const auto& knob : section->getKnobs())
+            sizes.insert(knob->slider.getWidth());
+    }
+    EXPECT_EQ(sizes.size(), 1u) << *sizes.begin() << " .. " << *sizes.rbegin();
+}
+
+// What a value says without its label: OCTAVE with its sign, every matrix AMOUNT beside its slider.
+TEST_F(EditorTest, OctaveAndMatrixAmountsShowTheirValues)
+{
+    auto& ed = openEditor();
+    auto& line = dynamic_cast<LinePage&>(ed.getPage(1));
+    Knob* octave = nullptr;
+    for (const auto& knob : line.getPanel(0).place->getKnobs())
+        if (knob->getIndex() == lineParam(0, slot::octave))
+            octave = knob.get();
+    ASSERT_NE(octave, nullptr);
+    for (const auto& [value, text] :
+         {std::pair<float, const char*>{2.0f, "OCTAVE +2"}, {0.0f, "OCTAVE 0"}, {-3.0f, "OCTAVE -3"}})
+    {
+        auto values = getDefaultValues();
+        values[(size_t)lineParam(0, slot::octave)] = value;
+        processor->setValues(values, "test");
+        EXPECT_EQ(octave->valueText(), text);
+    }
+
+    ed.showPage(3);
+    auto& motion = dynamic_cast<MotionPage&>(ed.getPage(3));
+    pump(120);
+    juce::Image image(juce::Image::ARGB, motion.getWidth(), motion.getHeight(), true);
+    TextHeightRecorder recorder(image);
+    {
+        juce::Graphics g(recorder);
+        motion.paint(g);
+    }
+    for (int k = 0; k < MotionPage::numSlots; ++k)
+    {
+        const auto s = motion.getSlot(k).amount.getBounds().toFloat();
+        int letters = 0;
+        for (const auto& o : recorder.origins)
+            letters += o.x > s.getRight() && o.y > s.getY() && o.y < s.getBottom() ? 1 : 0;
+        EXPECT_GE(letters, 2) << "slot " << k << " shows no amount";
+    }
+}
+
+// The HISTORY list's scroll bar takes the skin's colours, not JUCE's stock blue.
+TEST_F(EditorTest, ScrollBarsFollowTheSkin)
+{
+    auto& ed = openEditor();
+    ed.toggleHistory();
+    ASSERT_NE(ed.getHistoryPanel(), nullptr);
+    auto& bar = ed.getHistoryPanel()->getList().getVerticalScrollBar();
+    const auto stock = juce::LookAndFeel_V4().findColour(juce::ScrollBar::thumbColourId);
+    std::set<juce::uint32> thumbs;
+    for (const auto skin : {Skin::space, Skin::orvo})
+    {
+        ed.applySkin(skin);
+        const auto thumb = bar.findColour(juce::ScrollBar::thumbColourId);
+        EXPECT_NE(thumb, stock);
+        thumbs.insert(thumb.getARGB());
+    }
+    EXPECT_EQ(thumbs.size(), 2u);
 }

@@ -49,6 +49,9 @@ void LookAndFeel::applyColours()
     setColour(juce::TextButton::textColourOffId, p[8]);
     setColour(juce::BubbleComponent::backgroundColourId, p[3]);
     setColour(juce::BubbleComponent::outlineColourId, p[2]);
+    // Scroll bars (HISTORY) in the skin's own quiet colour, not the stock blue.
+    setColour(juce::ScrollBar::thumbColourId, p[7].withAlpha((juce::uint8)0x99));
+    setColour(juce::ScrollBar::trackColourId, juce::Colours::transparentBlack);
 }
 
 float LookAndFeel::fieldRadius(juce::Rectangle<float> area)

@@ -152,7 +152,12 @@ void LinePage::build(int L)
     place->labelFunction = ratioText;
     place->valueFunction = [value, ratioText]
     { return "PLACE " + juce::String(asIndex(value(slot::ratio))) + "  " + ratioText(); };
-    panel.place->addKnob(id(slot::octave), "OCTAVE");
+    // A bare "2" does not say what it counts, nor which way.
+    panel.place->addKnob(id(slot::octave), "OCTAVE")->valueFunction = [value]
+    {
+        const int octaves = juce::roundToInt(value(slot::octave));
+        return "OCTAVE " + juce::String(octaves > 0 ? "+" : "") + juce::String(octaves);
+    };
     panel.place->addKnob(id(slot::detune), "DETUNE");
     panel.place->addKnob(id(slot::beat), "BEAT");
     panel.place->addKnob(id(slot::hz), "HZ");

@@ -128,6 +128,18 @@ void MotionPage::paint(juce::Graphics& g)
     g.drawText("SOURCE", x + 16, y, 150, 14, juce::Justification::centredLeft, false);
     g.drawText("TARGET", x + 176, y, 200, 14, juce::Justification::centredLeft, false);
     g.drawText("AMOUNT  (DOUBLE-CLICK = 0)", x + 396, y, 300, 14, juce::Justification::centredLeft, false);
+
+    // Each amount's value beside its slider, as a knob shows its value.
+    g.setFont(font(12.5f));
+    for (int k = 0; k < numSlots && k < amountTexts.size(); ++k)
+    {
+        const auto s = slots[(size_t)k]->amount.getBounds();
+        const bool zero = std::abs(valueOf(processor, pid::mat1Amt + 3 * k)) < 1.0e-6f;
+        g.setColour(zero ? p[7] : p[8]);
+        g.drawText(amountTexts[k], s.getRight() + 12, s.getY(),
+                   juce::jmax(0, matrix.getRight() - 16 - s.getRight() - 12), s.getHeight(),
+                   juce::Justification::centredLeft, true);
+    }
 }
 
 void MotionPage::refresh()
@@ -138,6 +150,14 @@ void MotionPage::refresh()
     view2.push(now.move2);
     view1.repaint();
     view2.repaint();
+    juce::StringArray texts;
+    for (int k = 0; k < numSlots; ++k)
+        texts.add(processor.params[(size_t)(pid::mat1Amt + 3 * k)]->getCurrentValueAsText());
+    if (texts != amountTexts)
+    {
+        amountTexts = texts;
+        repaint(matrix);
+    }
     // A synced mover follows its division; RATE stays usable but says it is not in charge.
     setOpacity(*rate1, isOn(valueOf(processor, pid::move1Sync)) ? 0.42f : 1.0f);
     setOpacity(*rate2, isOn(valueOf(processor, pid::move2Sync)) ? 0.42f : 1.0f);

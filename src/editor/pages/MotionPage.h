@@ -44,6 +44,8 @@ public:
 
 private:
     OrvoKestilProcessor& processor;
+    /** Each AMOUNT as the value text painted beside its slider. */
+    juce::StringArray amountTexts;
     MoveView view1, view2;
     Section *move1 = nullptr, *move2 = nullptr, *stir = nullptr;
     Knob *rate1 = nullptr, *rate2 = nullptr;

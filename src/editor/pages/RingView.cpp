@@ -21,11 +21,21 @@ RingView::RingView(OrvoKestilProcessor& p, int l) : processor(p), line(juce::jli
                "shift-drag to set its LEVEL; double-click to let it go. Every lock is one UNDO step.");
 }
 
+namespace
+{
+// The ring as wide as the view allows, keeping room outside it for the locked steps' ratio marks.
+float ringRadius(int w, int h)
+{
+    const float iw = (float)juce::jmax(w - 16, 0), ih = (float)juce::jmax(h - 16, 0);
+    return juce::jmin(iw, ih) / 2.0f - 12.0f;
+}
+} // namespace
+
 juce::Point<float> RingView::stepPoint(int step, int count, int w, int h)
 {
     const float iw = (float)juce::jmax(w - 16, 0), ih = (float)juce::jmax(h - 16, 0);
     const float cx = iw / 2.0f + 8.0f, cy = ih / 2.0f + 8.0f;
-    const float R = juce::jmin(iw, ih) / 2.0f - 16.0f;
+    const float R = ringRadius(w, h);
     const int n = juce::jmax(count, 1);
     const float theta =
         juce::MathConstants<float>::twoPi * (float)step / (float)n - juce::MathConstants<float>::halfPi;
@@ -69,7 +79,7 @@ void RingView::paint(juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     const float iw = (float)juce::jmax(w - 16, 0), ih = (float)juce::jmax(h - 16, 0);
     const juce::Point<float> centre(iw / 2.0f + 8.0f, ih / 2.0f + 8.0f);
-    const float R = juce::jmin(iw, ih) / 2.0f - 16.0f;
+    const float R = ringRadius(w, h);
     auto value = [this](int s) { return valueOf(processor, lineParam(line, s)); };
     const int play = asIndex(value(slot::play));
 
@@ -85,6 +95,8 @@ void RingView::paint(juce::Graphics& g)
         const int sounding =
             std::isfinite(step) && std::abs(step) < 1.0e15 ? (int)(((long long)step % n + n) % n) : -1;
 
+        // With many steps the dots shrink to keep a gap between neighbours.
+        const float room = juce::MathConstants<float>::twoPi * juce::jmax(R, 0.0f) / (float)n - 2.0f;
         for (int i = 0; i < n; ++i)
         {
             const auto point = stepPoint(i, n, w, h);
@@ -93,14 +105,15 @@ void RingView::paint(juce::Graphics& g)
             const float v = i < 32 ? processor.getStepLevel(line, i) : 1.0f;
             if (pulse)
             {
-                const float d = 4.0f + 4.0f * v;
+                const float d = juce::jmax(2.0f, juce::jmin(4.0f + 4.0f * v, room));
                 g.setColour(i == sounding ? p[8] : p[9]);
                 g.fillEllipse(juce::Rectangle<float>(d, d).withCentre(point));
             }
             else
             {
                 g.setColour(i == sounding ? p[7] : p[6].brighter(0.3f));
-                g.fillEllipse(juce::Rectangle<float>(4.0f, 4.0f).withCentre(point));
+                const float d = juce::jmax(2.0f, juce::jmin(4.0f, room));
+                g.fillEllipse(juce::Rectangle<float>(d, d).withCentre(point));
             }
             if (e != 0 || v < 0.999f)
             {
@@ -109,7 +122,7 @@ void RingView::paint(juce::Graphics& g)
             }
             if (e != 0 && R > 0.0f)
             {
-                const auto out = (point - centre) * ((R + 14.0f) / R) + centre;
+                const auto out = (point - centre) * ((R + 12.0f) / R) + centre;
                 g.setFont(font(10.0f));
                 g.drawText((e > 0 ? "+" : "") + juce::String(e),
                            juce::Rectangle<float>(24.0f, 12.0f).withCentre(out), juce::Justification::centred,

@@ -80,7 +80,8 @@ SpacePage::Layout SpacePage::layout(int w, int h)
 {
     Layout l;
     const int t = juce::jmin(h, 172);
-    l.sub = {0, 0, juce::jmin(w, 296), t};
+    // SUB gives the EQ the room its six knobs need to be as large as AIR's beside them.
+    l.sub = {0, 0, juce::jmin(w, 264), t};
     int x = l.sub.getRight() + gapIn(w - l.sub.getRight());
     l.air = {x, 0, juce::jmin(w - x, 272), t};
     x = l.air.getRight() + gapIn(w - l.air.getRight());
@@ -113,7 +114,7 @@ SpacePage::SpacePage(OrvoKestilProcessor& p) : processor(p)
 
     auto& sub = *keep(std::make_unique<Section>(processor, "SUB", "SUB", pid::subOn));
     addSized<Segmented>(sub, 70, pid::subOctave);
-    addSized<Chip>(sub, 120, pid::subFollow);
+    addSized<Chip>(sub, 104, pid::subFollow);
     knobs(sub, {{pid::subLevel, "LEVEL"}, {pid::subDrive, "DRIVE"}});
     sub.warningFunction = [values] { return subWarning(values()); };
 

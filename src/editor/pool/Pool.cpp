@@ -334,7 +334,8 @@ void Pool::paintRimLetters(juce::Graphics& g, const PoolDisc& d, const PoolInput
         const float degrees = 60.0f * (float)k;
 
         const auto letterAt = onDial(cx, cy, B + 20.0f, degrees);
-        g.setColour(on ? pal[7].interpolatedWith(lc, std::max(z, 0.35f)) : pal[6]);
+        // An off line's letter and dot stay readable (the dim label colour), untinted by its line colour.
+        g.setColour(on ? pal[7].interpolatedWith(lc, std::max(z, 0.35f)) : pal[7]);
         g.drawText(juce::String::charToString((juce::juce_wchar)('A' + k)),
                    juce::Rectangle<float>(24.0f, 16.0f).withCentre(letterAt), juce::Justification::centred,
                    false);
@@ -351,7 +352,7 @@ void Pool::paintRimLetters(juce::Graphics& g, const PoolDisc& d, const PoolInput
         }
         else
         {
-            g.setColour(pal[6]);
+            g.setColour(pal[7]);
         }
         g.fillEllipse(juce::Rectangle<float>(4.5f, 4.5f).withCentre(dotAt));
     }
