@@ -589,3 +589,34 @@ TEST_F(EditorTest, ScrollBarsFollowTheSkin)
     }
     EXPECT_EQ(thumbs.size(), 2u);
 }
+
+// A roll's caption, however many parts it names, shows whole: the reassurance goes to a second line
+// instead of falling to an ellipsis.
+TEST_F(EditorTest, RollCaptionShowsWhole)
+{
+    auto& ed = openEditor();
+    ed.toggleRandomDock();
+    auto* dock = ed.getRandomDock();
+    ASSERT_NE(dock, nullptr);
+    dock->setOriginal(true, false); // as after a roll: ORIGINAL beside CLOSE and ROLL
+    const juce::String cases[] = {
+        "ECHO + SPACE   (ROOT, LEVELS, ON / OFF AND THE KEYS NEVER CHANGE)",
+        "FIELD + LINES + SHAPE + FILTER + TIME   (ROOT, LEVELS, ON / OFF AND THE KEYS NEVER CHANGE)",
+    };
+    for (const auto& caption : cases)
+    {
+        dock->caption = caption;
+        juce::Image image(juce::Image::ARGB, dock->getWidth(), dock->getHeight(), true);
+        TextHeightRecorder recorder(image);
+        {
+            juce::Graphics g(recorder);
+            dock->paint(g);
+        }
+        const float top = (float)dock->getHeight() - 44.0f;
+        const float right = (float)dock->getOriginalButton().getX();
+        int drawn = 0;
+        for (const auto& o : recorder.origins)
+            drawn += o.y > top && o.x < right ? 1 : 0;
+        EXPECT_EQ(drawn, caption.removeCharacters(" ").length()) << caption;
+    }
+}

@@ -267,7 +267,19 @@ void RandomDock::paint(juce::Graphics& g)
     if (caption.isNotEmpty())
     {
         g.setColour(p[8].withAlpha((juce::uint8)0xCC));
-        g.drawText(caption, line, juce::Justification::centredLeft, true);
+        // A roll's caption ends with what never changes; when the whole does not fit one line, that
+        // part goes to a second line under the first rather than falling to an ellipsis.
+        const int split = caption.lastIndexOf("   ");
+        if (split > 0 && g.getCurrentFont().getStringWidthFloat(caption) > (float)line.getWidth())
+        {
+            const auto upper = line.withY(h - 40).withHeight(16);
+            g.drawFittedText(caption.substring(0, split).trim(), upper, juce::Justification::centredLeft, 1,
+                             0.75f);
+            g.drawFittedText(caption.substring(split).trim(), upper.translated(0, 16),
+                             juce::Justification::centredLeft, 1, 0.75f);
+        }
+        else
+            g.drawText(caption, line, juce::Justification::centredLeft, true);
     }
     else
     {
