@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -389,4 +390,37 @@ TEST(Bowl, APoolStrikeRingsTheBowlThroughTheEngine)
     engine.process(buffer, midi, transport);
     EXPECT_TRUE(engine.bowl.ringing.load());
     EXPECT_GT(engine.bowl.getSlot(0).length, 0); // the strike took a slot and started its pulse
+}
+
+TEST(Bowl, APartialCrossingTheEdgeOfHearingFadesOutAndComesBackFromRest)
+{
+    // BELL's lowest partial is half the fundamental, so HZ 40 -> 20 takes it below hearing and
+    // back. Switched at once, it stopped in a single step and came back with the ringing it held.
+    BowlRig rig;
+    rig.values[pid::bowlBody] = (float)bowlbody::bell;
+    rig.values[pid::bowlBow] = 1.0f;
+    rig.input.bowDrive = 1.0f;
+    rig.values[pid::bowlHz] = 40.0f;
+    rig.render(1.0);
+    rig.values[pid::bowlHz] = 20.0f;
+    rig.render(0.5);
+    rig.values[pid::bowlHz] = 40.0f;
+    rig.render(0.5);
+    EXPECT_EQ(rig.bowl.getPartialFrequency(0), 20.0f);
+
+    // The loudest 5 ms above 8 kHz near each change against the loudest of a steady stretch.
+    const auto loudest = [&rig](double from, double to)
+    {
+        const auto at = [](double s) { return (size_t)(s * sr); };
+        const auto high = highBand(rig.left, at(from - 0.05), at(to - from + 0.1), sr, 8000.0, at(0.05));
+        const auto windows = windowPowerDb(
+            std::vector<double>(high.begin() + (long)at(0.05), high.end() - (long)at(0.05)), at(0.005));
+        return *std::max_element(windows.begin(), windows.end());
+    };
+    const double steady = loudest(0.5, 0.95);
+    for (double change : {1.0, 1.5})
+    {
+        const double near = loudest(change - 0.01, change + 0.05);
+        EXPECT_LE(near, steady + 12.0) << "the change at " << change << " s";
+    }
 }

@@ -330,6 +330,14 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
         setParam(p, pid::spaceMix, 0.6f);
         setParam(p, lineParam(0, slot::spaceSend), 0.8f);
     };
+    // A bowed bowl on a free HZ, the tone driving the bow.
+    const auto bowing = [](OrvoKestilProcessor& p)
+    {
+        setParam(p, pid::bowlOn, 1.0f);
+        setParam(p, pid::bowlTuned, 0.0f);
+        setParam(p, pid::bowlBow, 1.0f);
+        setParam(p, pid::aBowlSend, 0.5f);
+    };
     const Case cases[] = {
         {"line sustain", lineParam(0, slot::sustain), 0.2f, 0.9f,
          [](OrvoKestilProcessor& p)
@@ -360,6 +368,7 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
         {"space pre-delay", pid::spacePre, 0.0f, 180.0f, spacious},
         {"space damp", pid::spaceDamp, 0.1f, 0.9f, spacious},
         {"space size", pid::spaceSize, 0.2f, 0.9f, spacious},
+        {"bowl hz across 30", pid::bowlHz, 40.0f, 20.0f, bowing},
     };
 
     // A host's automation: one new value per block of 512 over half a second; and a plain jump.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace orvo::kestil
 {
@@ -15,6 +16,9 @@ constexpr double pi = 3.141592653589793;
 constexpr int chunkLength = 32;
 // Far above any state a strike, bow or song can build, even at the longest ring and lowest mode.
 constexpr float runaway = 1.0e5f;
+// How long a partial takes to fade in or out as it crosses the edge of hearing or of the band:
+// switched at once, its ringing would stop (or start from what it held) in a single step.
+constexpr double partialFadeSeconds = 0.005;
 typedef float Floats4 __attribute__((vector_size(16)));
 
 /** Four partials side by side: their gains, resonator coefficients, pans and states. */
@@ -22,7 +26,8 @@ struct PartialPack
 {
     Floats4 strikeGain{}, bowGain{}, singGain{}, coef{}, coef2{}, r2{}, panL{}, panR{};
     Floats4 y1{}, y2{}, d1{}, d2{};
-    int first = 0; // the pack's first partial
+    Floats4 share{}, shareStep{}; // while a partial fades: its share before the chunk, and per sample
+    int first = 0;                // the pack's first partial
 };
 
 /** A chunk's excitations, one value per sample each. */
@@ -75,7 +80,8 @@ template <int P> void sumLanes(const Floats4 (&lanes)[P][chunkLength], int n, fl
 /** Rings P packs through the chunk, all of them at each sample: each resonator waits on its own
     last output, and side by side the packs fill that wait with each other's work. The lanes are
     summed into the outputs after (sumLanes). */
-template <int P> void ringPacks(PartialPack* packs, const Excitation& e, float* outL, float* outR) noexcept
+template <int P, bool Fading>
+void ringPacks(PartialPack* packs, const Excitation& e, float* outL, float* outR) noexcept
 {
     const Floats4 low = Floats4{} - runaway;
     const Floats4 high = Floats4{} + runaway;
@@ -103,7 +109,9 @@ template <int P> void ringPacks(PartialPack* packs, const Excitation& e, float* 
             p[q].y1 = y;
             p[q].d2 = p[q].d1;
             p[q].d1 = d;
-            const Floats4 out = y + mix * (d - y);
+            Floats4 out = y + mix * (d - y);
+            if constexpr (Fading)
+                out *= p[q].share + p[q].shareStep * (float)(s + 1);
             lanesL[q][s] = out * p[q].panL;
             lanesR[q][s] = out * p[q].panR;
         }
@@ -149,6 +157,7 @@ void Bowl::reset() noexcept
     partial.fill({});
     partialHz.fill(0.0f);
     coefficientsValid = false;
+    sharesPrimed = false;
     fade = gain = gongGlide = bowNoise = 0.0f;
     ringing.store(false, std::memory_order_relaxed);
 }
@@ -269,11 +278,18 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
     {
         auto& p = partial[(size_t)i];
         const double fi = t[(size_t)i] * f0 * gamma;
-        if (i >= modes || !(fi > 15.0 && fi < nyquistLimit))
+        if (i >= modes)
         {
-            if (i >= modes)
-                p.y1 = p.y2 = p.d1 = p.d2 = 0.0f;
-            p.active = false;
+            p.y1 = p.y2 = p.d1 = p.d2 = 0.0f;
+            p.active = p.wanted = false;
+            p.share = 0.0f;
+            partialHz[(size_t)i] = 0.0f;
+            continue;
+        }
+        if (!(fi > 15.0 && fi < nyquistLimit))
+        {
+            // A partial leaving hearing or the band fades out on the coefficients it rang with.
+            p.wanted = false;
             partialHz[(size_t)i] = 0.0f;
             continue;
         }
@@ -299,9 +315,35 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
         pan = std::clamp(pan, -1.0f, 1.0f);
         p.panLeft = std::sqrt((1.0f - pan) * 0.5f);
         p.panRight = std::sqrt((1.0f + pan) * 0.5f);
-        p.active = true;
+        if (!p.active)
+        {
+            // A partial coming in starts from rest and fades in.
+            p.y1 = p.y2 = p.d1 = p.d2 = 0.0f;
+            p.share = 0.0f;
+        }
+        p.active = p.wanted = true;
         partialHz[(size_t)i] = (float)fi;
     }
+
+    // Each ringing partial's share moves toward 1 while it is wanted, toward 0 while it is not; a
+    // fresh bowl starts with every share where it belongs.
+    const float shareMove = (float)(n / (partialFadeSeconds * sr));
+    std::array<float, maxPartials> shareFrom{};
+    bool fading = false;
+    for (int i = 0; i < maxPartials; ++i)
+    {
+        auto& p = partial[(size_t)i];
+        if (!p.active)
+            continue;
+        const float target = p.wanted ? 1.0f : 0.0f;
+        if (!sharesPrimed)
+            p.share = target;
+        shareFrom[(size_t)i] = p.share;
+        p.share =
+            p.share < target ? std::min(target, p.share + shareMove) : std::max(target, p.share - shareMove);
+        fading = fading || p.share != shareFrom[(size_t)i];
+    }
+    sharesPrimed = true;
 
     // 6. Excitations for the chunk, then each partial runs through the whole chunk.
     float strikeIn[chunkLength];
@@ -359,28 +401,37 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
             pack.y2[k] = p.y2;
             pack.d1[k] = p.d1;
             pack.d2[k] = p.d2;
+            pack.share[k] = shareFrom[(size_t)(first + k)];
+            pack.shareStep[k] = (p.share - shareFrom[(size_t)(first + k)]) / (float)n;
         }
         if (any)
             ++packCount;
     }
     const Excitation excitation{strikeIn, bowIn, singIn, n, mixPartner};
-    switch (packCount)
+    const auto ring = [&](auto fadingNow)
     {
-    case 1:
-        ringPacks<1>(packs.data(), excitation, outL, outR);
-        break;
-    case 2:
-        ringPacks<2>(packs.data(), excitation, outL, outR);
-        break;
-    case 3:
-        ringPacks<3>(packs.data(), excitation, outL, outR);
-        break;
-    case 4:
-        ringPacks<4>(packs.data(), excitation, outL, outR);
-        break;
-    default:
-        break;
-    }
+        switch (packCount)
+        {
+        case 1:
+            ringPacks<1, fadingNow.value>(packs.data(), excitation, outL, outR);
+            break;
+        case 2:
+            ringPacks<2, fadingNow.value>(packs.data(), excitation, outL, outR);
+            break;
+        case 3:
+            ringPacks<3, fadingNow.value>(packs.data(), excitation, outL, outR);
+            break;
+        case 4:
+            ringPacks<4, fadingNow.value>(packs.data(), excitation, outL, outR);
+            break;
+        default:
+            break;
+        }
+    };
+    if (fading)
+        ring(std::true_type{});
+    else
+        ring(std::false_type{});
     for (int q = 0; q < packCount; ++q)
         for (int k = 0; k < 4; ++k)
         {
@@ -393,6 +444,12 @@ void Bowl::processChunk(const ValueSet& values, const ChunkInput& input, juce::R
             p.y2 = ranAway ? 0.0f : pack.y2[k];
             p.d1 = ranAway ? 0.0f : pack.d1[k];
             p.d2 = ranAway ? 0.0f : pack.d2[k];
+            if (!p.wanted && p.share <= 0.0f)
+            {
+                // Faded out: it rests until it is wanted again.
+                p.active = false;
+                p.y1 = p.y2 = p.d1 = p.d2 = 0.0f;
+            }
         }
 
     // The level and the fade move across the chunk instead of stepping at its start.

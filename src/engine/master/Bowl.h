@@ -25,7 +25,9 @@ struct BowlPartial
     float panRight = 0.0f;
     float y1 = 0.0f, y2 = 0.0f; // main resonator outputs y[n-1], y[n-2]
     float d1 = 0.0f, d2 = 0.0f; // doublet resonator outputs
-    bool active = false;
+    bool active = false;        // rings (and is heard at `share`)
+    bool wanted = false;        // within hearing, the band and MODES: fading in or held
+    float share = 0.0f;         // how much of it is heard, 0 .. 1
 };
 
 /** The resonant body the lines strike, bow and sing into: up to 16 tuned partials. */
@@ -97,6 +99,7 @@ private:
     float gain = 0.0f;  // fade x 0.5 at the end of the previous chunk, ramped across the next
     SmoothedGain level; // BOWL LEVEL; jumps only while the bowl is silent
     bool levelPrimed = false;
+    bool sharesPrimed = false; // the partials' shares start where they belong after a reset
     float gongGlide = 0.0f;
     float bowNoise = 0.0f;
     // What the partials' coefficients were last computed from: the ratios, then the settings.
