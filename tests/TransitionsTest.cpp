@@ -361,6 +361,7 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
          echoing(echotype::digital)},
         {"echo time TAPE", pid::echoDiv, (float)syncdiv::n4, (float)syncdiv::n8, echoing(echotype::tape)},
         {"break feedback time", pid::breakTime, 30.0f, 500.0f, breaking},
+        {"break feedback from 0", pid::breakFeedback, 0.0f, 0.6f, breaking},
         {"EQ high cut", pid::eqHighCut, 20000.0f, 2000.0f,
          [](OrvoKestilProcessor& p) { setParam(p, pid::eqOn, 1.0f); }},
         {"EQ high", pid::eqHigh, -12.0f, 12.0f, [](OrvoKestilProcessor& p) { setParam(p, pid::eqOn, 1.0f); }},

@@ -255,7 +255,9 @@ KESTIL_LOOP_BODY void Break::processBody(const Buses& buses, const Settings& s) 
                 const float y = c.dc.process(c.low, dcPole);
                 // Both the loop and the output pass the soft ceiling, so even 120 % stays bounded.
                 const float w = x + fbNow * softCurve(y);
-                c.delayLine[(size_t)delayWrite] = w;
+                // While the loop fades in or out, so does what enters it: a line that was silent
+                // would otherwise give the sound back one time later starting in a single step.
+                c.delayLine[(size_t)delayWrite] = feedbackMoves ? w - (1.0f - shareNow) * x : w;
                 out = softCurve(0.7f * w) / 0.7f;
                 if (feedbackMoves)
                     out = x + shareNow * (out - x);
