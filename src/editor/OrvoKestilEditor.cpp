@@ -1,5 +1,6 @@
 #include "editor/OrvoKestilEditor.h"
 
+#include "editor/controls/Properties.h"
 #include "editor/look/Icons.h"
 #include "editor/pages/FieldPage.h"
 #include "editor/pages/LinePage.h"
@@ -98,20 +99,20 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
     addAndMakeVisible(content);
 
     // Header keys: what they look like, what they say, what MIDI learns for them.
-    previousKey.getProperties().set("style", "icon");
-    previousKey.getProperties().set("midiTarget", orvo::MidiMap::actionTarget + 2);
+    setStyle(previousKey, Style::icon);
+    setMidiTarget(previousKey, orvo::MidiMap::actionTarget + 2);
     previousKey.setTooltip("The previous preset (one undo step)");
-    nextKey.getProperties().set("style", "icon");
-    nextKey.getProperties().set("midiTarget", orvo::MidiMap::actionTarget + 1);
+    setStyle(nextKey, Style::icon);
+    setMidiTarget(nextKey, orvo::MidiMap::actionTarget + 1);
     nextKey.setTooltip("The next preset (one undo step)");
     presetKey.setName("preset");
-    presetKey.getProperties().set("style", "preset");
+    setStyle(presetKey, Style::preset);
     presetKey.setTooltip(
         "PRESETS: click for the list. A preset is one undo step: UNDO brings back what you had");
     presetKey.setButtonText(processor.presetName);
-    saveKey.getProperties().set("style", "pill");
+    setStyle(saveKey, Style::pill);
     saveKey.setTooltip("SAVE this sound as one of MY PRESETS (Music / Quendrel / ORVO KESTIL / Presets)");
-    randomKey.getProperties().set("midiTarget", orvo::MidiMap::actionTarget);
+    setMidiTarget(randomKey, orvo::MidiMap::actionTarget);
     skinKey.setTooltip(
         "SKIN (SPACE / ORVO) and SIZE (70 to 175 %). You can also drag the bottom-right corner.");
 
@@ -161,7 +162,7 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
         auto& tab = tabs[(size_t)i];
         tab.setButtonText(tabNames[i]);
         tab.setName(tabNames[i]);
-        tab.getProperties().set("style", "tab");
+        setStyle(tab, Style::tab);
         tab.setTooltip(tabTips[i]);
         tab.onClick = [this, i] { showPage(i); };
         content.addAndMakeVisible(tab);
@@ -185,6 +186,7 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
     content.addChildComponent(acknowledgements);
     content.addChildComponent(focusRing);
     showPage(0);
+    addPanels();
 
     // Tab walks the window in reading order: the header keys as they stand, the tabs, then the visible
     // page, whose controls follow their layout (top to bottom, left to right).
@@ -281,15 +283,7 @@ void OrvoKestilEditor::layoutContent()
         x = right;
         pages[(size_t)i]->setBounds(24, 64, 952, 552);
     }
-    for (auto* dock : {randomDock.get(), resetPanel.get()})
-        if (dock != nullptr)
-        {
-            // Docks stand on the pages' bottom edge; 600 wide, a row of 30 for every seven chips.
-            const int h = dockHeight(dock->getNumChips());
-            dock->setBounds(24, 616 - h, 600, h);
-        }
-    if (historyPanel != nullptr)
-        historyPanel->setBounds(656, 64, 320, 400);
+    panels.place(pages[0]->getBounds());
     if (acknowledgements.isVisible())
         acknowledgements.setBounds(content.getLocalBounds());
 }
@@ -396,82 +390,42 @@ void OrvoKestilEditor::applySkin(Skin skin)
 }
 
 // Panels ---------------------------------------------------------------------------------------
-// A panel exists only while it is open; the docks' choices outlive them in the settings. A close asked
-// for from inside a panel's own callback is carried out through the message queue, never while the
-// panel is still on the stack.
+// A new panel is its own file (a Panel) and one entry here; the table does the opening and closing.
 
-void OrvoKestilEditor::closeDock(std::unique_ptr<RandomDock>& dock, const char* key, juce::Button& headerKey)
+void OrvoKestilEditor::addPanels()
 {
-    if (settings != nullptr)
-    {
-        settings->set(key, dock->getState());
-        settings->saveNow();
-    }
-    dock.reset();
-    headerKey.setToggleState(false, juce::dontSendNotification);
-}
-
-void OrvoKestilEditor::openDock(RandomDock& dock, const char* key, juce::Button& headerKey,
-                                void (OrvoKestilEditor::*toggle)())
-{
-    if (settings != nullptr)
-        dock.setState(settings->getText(key));
-    juce::Component::SafePointer<OrvoKestilEditor> safe(this);
-    juce::Component::SafePointer<RandomDock> which(&dock);
-    dock.onClose = [safe, which, toggle]
-    {
-        juce::MessageManager::callAsync(
-            [safe, which, toggle]
-            {
-                if (safe != nullptr && which != nullptr)
-                    (safe.getComponent()->*toggle)();
-            });
-    };
-    dock.onEscape = [safe]
-    {
-        juce::MessageManager::callAsync(
-            [safe]
-            {
-                if (safe != nullptr)
-                    safe->escape();
-            });
-    };
-    dock.setVisible(true);
-    content.addAndMakeVisible(dock);
-    headerKey.setToggleState(true, juce::dontSendNotification);
-    layoutContent();
-    dock.grabKeyboardFocus();
-}
-
-void OrvoKestilEditor::toggleRandomDock()
-{
-    if (randomDock != nullptr)
-    {
-        closeDock(randomDock, settingskey::random, randomKey);
-        return;
-    }
-    if (resetPanel != nullptr)
-        toggleResetPanel();
-    randomDock = makeRandomDock();
-    randomDock->onRoll = [this](const juce::StringArray& words, float amount)
-    { rollThroughDock(words, amount); };
-    randomDock->onOriginal = [this] { compareThroughDock(); };
-    randomDock->setOriginal(processor.preRandom.has_value(), processor.showingPreRandom);
-    openDock(*randomDock, settingskey::random, randomKey, &OrvoKestilEditor::toggleRandomDock);
-}
-
-void OrvoKestilEditor::toggleResetPanel()
-{
-    if (resetPanel != nullptr)
-    {
-        closeDock(resetPanel, settingskey::reset, resetKey);
-        return;
-    }
-    if (randomDock != nullptr)
-        toggleRandomDock();
-    resetPanel = makeResetPanel();
-    resetPanel->onRoll = [this](const juce::StringArray& words, float) { resetThroughPanel(words); };
-    openDock(*resetPanel, settingskey::reset, resetKey, &OrvoKestilEditor::toggleResetPanel);
+    panels.setSettings(settings.get());
+    // The two docks stand in the same place, on the pages' bottom edge: one at a time.
+    constexpr int dockPlace = 1;
+    panels.add({[this]
+                {
+                    auto dock = makeRandomDock();
+                    dock->onRoll = [this](const juce::StringArray& words, float amount)
+                    { rollThroughDock(words, amount); };
+                    dock->onOriginal = [this] { compareThroughDock(); };
+                    dock->setOriginal(processor.preRandom.has_value(), processor.showingPreRandom);
+                    return std::unique_ptr<Panel>(std::move(dock));
+                },
+                &randomKey, settingskey::random, dockPlace});
+    panels.add({[this]
+                {
+                    auto dock = makeResetPanel();
+                    dock->onRoll = [this](const juce::StringArray& words, float)
+                    { resetThroughPanel(words); };
+                    return std::unique_ptr<Panel>(std::move(dock));
+                },
+                &resetKey, settingskey::reset, dockPlace});
+    panels.add({[this]
+                {
+                    auto history = std::make_unique<HistoryPanel>(processor.undoManager);
+                    history->reload();
+                    history->startTimer(200);
+                    history->onSay = [this](const juce::String& text) { say(text); };
+                    return std::unique_ptr<Panel>(std::move(history));
+                },
+                &historyKey,
+                {},
+                0});
 }
 
 void OrvoKestilEditor::rollThroughDock(const juce::StringArray& words, float amount)
@@ -479,73 +433,37 @@ void OrvoKestilEditor::rollThroughDock(const juce::StringArray& words, float amo
     juce::String description;
     const auto values = randomizeParts(processor.getCurrentValues(), words, amount, random, description);
     processor.applyRandom(values, description);
-    if (randomDock == nullptr)
+    auto* dock = getRandomDock();
+    if (dock == nullptr)
         return;
-    randomDock->caption = description + "   (ROOT, LEVELS, ON / OFF AND THE KEYS NEVER CHANGE)";
-    randomDock->repaint();
-    randomDock->setOriginal(true, false);
+    dock->caption = description + "   (ROOT, LEVELS, ON / OFF AND THE KEYS NEVER CHANGE)";
+    dock->repaint();
+    dock->setOriginal(true, false);
 }
 
 void OrvoKestilEditor::compareThroughDock()
 {
     // Without a roll series this changes nothing and only hides the key again.
     processor.compareRandom();
-    if (randomDock == nullptr)
+    auto* dock = getRandomDock();
+    if (dock == nullptr)
         return;
-    randomDock->setOriginal(processor.preRandom.has_value(), processor.showingPreRandom);
-    randomDock->caption =
+    dock->setOriginal(processor.preRandom.has_value(), processor.showingPreRandom);
+    dock->caption =
         processor.showingPreRandom ? "ORIGINAL: WHAT YOU HAD BEFORE YOU ROLLED" : "BACK TO THE ROLL";
-    randomDock->repaint();
+    dock->repaint();
 }
 
 void OrvoKestilEditor::resetThroughPanel(const juce::StringArray& words)
 {
     // One undo step, the reset lines' step locks with it.
     const auto reset = processor.resetParts(words, {}, true);
-    if (resetPanel == nullptr)
+    auto* panel = getResetPanel();
+    if (panel == nullptr)
         return;
-    resetPanel->caption = reset.isEmpty() ? juce::String("NOTHING TICKED")
-                                          : "RESET  " + reset.joinIntoString(" ") + "  (UNDO takes it back)";
-    resetPanel->repaint();
-}
-
-void OrvoKestilEditor::toggleHistory()
-{
-    if (historyPanel != nullptr)
-    {
-        historyPanel.reset();
-        historyKey.setToggleState(false, juce::dontSendNotification);
-        return;
-    }
-    historyPanel = std::make_unique<HistoryPanel>(processor.undoManager);
-    historyPanel->reload();
-    historyPanel->startTimer(200);
-    juce::Component::SafePointer<OrvoKestilEditor> safe(this);
-    juce::Component::SafePointer<HistoryPanel> which(historyPanel.get());
-    historyPanel->onClose = [safe, which]
-    {
-        juce::MessageManager::callAsync(
-            [safe, which]
-            {
-                if (safe != nullptr && which != nullptr)
-                    safe->toggleHistory();
-            });
-    };
-    historyPanel->onEscape = [safe]
-    {
-        juce::MessageManager::callAsync(
-            [safe]
-            {
-                if (safe != nullptr)
-                    safe->escape();
-            });
-    };
-    historyPanel->onSay = [this](const juce::String& text) { say(text); };
-    // It does not take the keyboard focus: ESC reaches it through the window.
-    historyPanel->setVisible(true);
-    content.addAndMakeVisible(*historyPanel);
-    historyKey.setToggleState(true, juce::dontSendNotification);
-    layoutContent();
+    panel->caption = reset.isEmpty() ? juce::String("NOTHING TICKED")
+                                     : "RESET  " + reset.joinIntoString(" ") + "  (UNDO takes it back)";
+    panel->repaint();
 }
 
 // Menus ----------------------------------------------------------------------------------------
@@ -732,11 +650,11 @@ void OrvoKestilEditor::mouseDown(const juce::MouseEvent& e)
     {
         for (auto* c = pressed; c != nullptr && c != this; c = c->getParentComponent())
         {
-            const auto& target = c->getProperties()["midiTarget"];
-            if (!target.isVoid() && (int)target >= 0)
+            const int target = midiTargetOf(*c);
+            if (target >= 0)
             {
                 juce::Component::SafePointer<OrvoKestilEditor> safe(this);
-                showMidiMenu(processor, (int)target, pressed,
+                showMidiMenu(processor, target, pressed,
                              [safe](const juce::String& text)
                              {
                                  if (safe != nullptr)
@@ -826,19 +744,17 @@ void OrvoKestilEditor::nameGesture()
 
 void OrvoKestilEditor::escape()
 {
-    // First matching rule only: what is most recent or most in the way goes first.
+    // First matching rule only: what is most recent or most in the way goes first; the panels in
+    // their table's order.
     if (surface.read().learnTarget >= 0)
     {
         surface.cancelLearn();
         say("MIDI LEARN CANCELLED");
+        return;
     }
-    else if (randomDock != nullptr)
-        toggleRandomDock();
-    else if (resetPanel != nullptr)
-        toggleResetPanel();
-    else if (historyPanel != nullptr)
-        toggleHistory();
-    else if (acknowledgements.isVisible())
+    if (panels.closeFirstOpen())
+        return;
+    if (acknowledgements.isVisible())
         acknowledgements.setVisible(false);
     else if (isOn(realValue(processor, pid::still)))
     {
@@ -917,8 +833,8 @@ void OrvoKestilEditor::timerCallback()
         presetKey.repaint();
     }
 
-    if (randomDock != nullptr)
-        randomDock->setOriginal(processor.preRandom.has_value(), processor.showingPreRandom);
+    if (auto* dock = getRandomDock())
+        dock->setOriginal(processor.preRandom.has_value(), processor.showingPreRandom);
 
     pages[(size_t)pageIndex]->refresh();
 
@@ -930,8 +846,8 @@ void OrvoKestilEditor::timerCallback()
     if (processor.randomRequested)
     {
         processor.randomRequested = false;
-        if (randomDock != nullptr)
-            randomDock->roll();
+        if (auto* dock = getRandomDock())
+            dock->roll();
         else
             rollFromMidi();
     }

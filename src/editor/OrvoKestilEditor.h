@@ -10,6 +10,7 @@
 #include "editor/look/FocusRing.h"
 #include "editor/look/LookAndFeel.h"
 #include "editor/panels/HistoryPanel.h"
+#include "editor/panels/Panel.h"
 #include "editor/panels/RandomDock.h"
 #include "params/KestilParams.h"
 #include "processor/OrvoKestilProcessor.h"
@@ -48,9 +49,17 @@ public:
     void endGesture() override;
     int gestureSerial() const override { return gestureCount; }
     bool continueGesture(int serial) override;
-    void toggleRandomDock();
-    void toggleResetPanel();
-    void toggleHistory();
+    /** The panels over the pages, in ESC order (the table's entries are added in this order). */
+    enum PanelIndex
+    {
+        randomPanel,
+        resetPanel,
+        historyPanel
+    };
+    void togglePanel(int index) { panels.toggle(index); }
+    void toggleRandomDock() { togglePanel(randomPanel); }
+    void toggleResetPanel() { togglePanel(resetPanel); }
+    void toggleHistory() { togglePanel(historyPanel); }
     void applySkin(orvo::kestil::Skin skin);
     void showPresetMenu();
     void savePreset();
@@ -83,12 +92,24 @@ public:
     const juce::String& getStatusText() const noexcept { return statusText; }
     int getGestureCount() const noexcept { return gestureCount; }
     bool isAcknowledgementsShowing() const { return acknowledgements.isVisible(); }
-    bool isRandomDockOpen() const noexcept { return randomDock != nullptr; }
-    bool isResetPanelOpen() const noexcept { return resetPanel != nullptr; }
-    bool isHistoryOpen() const noexcept { return historyPanel != nullptr; }
-    orvo::kestil::ui::RandomDock* getRandomDock() noexcept { return randomDock.get(); }
-    orvo::kestil::ui::RandomDock* getResetPanel() noexcept { return resetPanel.get(); }
-    orvo::kestil::ui::HistoryPanel* getHistoryPanel() noexcept { return historyPanel.get(); }
+    bool isPanelOpen(int index) const { return panels.isOpen(index); }
+    /** The open panel at `index` as a `PanelType`; null when closed. */
+    template <class PanelType> PanelType* getPanel(int index) { return panels.get<PanelType>(index); }
+    bool isRandomDockOpen() const { return isPanelOpen(randomPanel); }
+    bool isResetPanelOpen() const { return isPanelOpen(resetPanel); }
+    bool isHistoryOpen() const { return isPanelOpen(historyPanel); }
+    orvo::kestil::ui::RandomDock* getRandomDock()
+    {
+        return getPanel<orvo::kestil::ui::RandomDock>(randomPanel);
+    }
+    orvo::kestil::ui::RandomDock* getResetPanel()
+    {
+        return getPanel<orvo::kestil::ui::RandomDock>(resetPanel);
+    }
+    orvo::kestil::ui::HistoryPanel* getHistoryPanel()
+    {
+        return getPanel<orvo::kestil::ui::HistoryPanel>(historyPanel);
+    }
     void runTimerOnce() { timerCallback(); }
     juce::TextButton& getPresetKey() noexcept { return presetKey; }
     /** The recessed field of the preset group: the name with an arrow inside either end. */
@@ -120,12 +141,7 @@ private:
     void rollThroughDock(const juce::StringArray& words, float amount);
     void compareThroughDock();
     void resetThroughPanel(const juce::StringArray& words);
-    /** Stores a dock's choices under `key`, closes it and turns its header key off. */
-    void closeDock(std::unique_ptr<orvo::kestil::ui::RandomDock>& dock, const char* key,
-                   juce::Button& headerKey);
-    /** Shows a freshly built dock: reads its choices from `key`, closes go through the message queue. */
-    void openDock(orvo::kestil::ui::RandomDock& dock, const char* key, juce::Button& headerKey,
-                  void (OrvoKestilEditor::*toggle)());
+    void addPanels();
     int titleWidth() const;
     juce::Rectangle<int> statusArea() const;
 
@@ -143,8 +159,7 @@ private:
     orvo::kestil::SkinButton skinKey;
     orvo::kestil::ui::HushKey hushKey;
     orvo::kestil::ui::Learnable<orvo::kestil::ui::IconKey> randomKey, undoKey, redoKey, historyKey, resetKey;
-    std::unique_ptr<orvo::kestil::ui::RandomDock> randomDock, resetPanel;
-    std::unique_ptr<orvo::kestil::ui::HistoryPanel> historyPanel;
+    orvo::kestil::ui::PanelTable panels{content, [this] { escape(); }};
     juce::TooltipWindow tooltipWindow{this, 650};
     orvo::kestil::ui::TitleKey title;
     orvo::kestil::ui::Acknowledgements acknowledgements;

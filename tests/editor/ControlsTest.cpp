@@ -133,8 +133,8 @@ TEST_F(EditorTest, BipolarRangesDrawFromTheMiddle)
 {
     auto& ed = openEditor();
     auto& section = addSection(ed, *processor, "FIELD");
-    EXPECT_TRUE((bool)section.addKnob(pid::spread, "SPREAD")->slider.getProperties()["bipolar"]);
-    EXPECT_FALSE((bool)section.addKnob(pid::root, "ROOT")->slider.getProperties()["bipolar"]);
+    EXPECT_TRUE(isBipolar(section.addKnob(pid::spread, "SPREAD")->slider));
+    EXPECT_FALSE(isBipolar(section.addKnob(pid::root, "ROOT")->slider));
 }
 
 // A section sends back exactly what it shows (or exactly its named part), each once, in one step.

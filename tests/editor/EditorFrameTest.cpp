@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "editor/controls/Properties.h"
 #include "sound/FactoryBank.h"
 
 using namespace orvo::kestil;
@@ -62,9 +63,8 @@ TEST_F(EditorTest, HeaderKeysAndTabsKeepTheirPlaceAtEveryScale)
             auto* key = findByTooltip(content, row.tooltipStart);
             ASSERT_NE(key, nullptr);
             EXPECT_EQ(key->getBounds(), juce::Rectangle<int>(W + row.dx, row.y, row.w, row.h));
-            EXPECT_EQ(key->getProperties()["style"].toString(), juce::String(row.style));
-            const auto& target = key->getProperties()["midiTarget"];
-            EXPECT_EQ(target.isVoid() ? -1 : (int)target, row.midiTarget);
+            EXPECT_EQ(key->getProperties()[ui::propkey::style].toString(), juce::String(row.style));
+            EXPECT_EQ(ui::midiTargetOf(*key), row.midiTarget);
             // On screen the key is the surface's rectangle times the scale.
             const auto shown = ed.getLocalArea(key, key->getLocalBounds().toFloat());
             EXPECT_NEAR(shown.getX(), (W + row.dx) * scale, 0.01);
@@ -81,7 +81,7 @@ TEST_F(EditorTest, HeaderKeysAndTabsKeepTheirPlaceAtEveryScale)
             EXPECT_EQ(tab.getHeight(), 36);
             EXPECT_EQ(tab.getX(), i == 0 ? ed.getHushKey().getRight() + 4 : ed.getTab(i - 1).getRight());
             EXPECT_EQ(tab.getRight(), i == 4 ? 990 : ed.getTab(i + 1).getX());
-            EXPECT_EQ(tab.getProperties()["style"].toString(), "tab");
+            EXPECT_EQ(ui::styleOf(tab), ui::Style::tab);
             EXPECT_EQ(ed.getPage(i).getBounds(), juce::Rectangle<int>(24, 64, 952, 552));
         }
         closeEditor();

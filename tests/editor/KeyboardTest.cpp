@@ -26,9 +26,8 @@ juce::String describe(juce::Component* c)
         return "strip " + juce::String(strip->getLine());
     if (auto* slider = dynamic_cast<KeySlider*>(c))
         return getParamSpec(slider->getParamIndex()).id;
-    const auto& param = c->getProperties()["orvoParam"];
-    if (!param.isVoid())
-        return getParamSpec((int)param).id;
+    if (const int param = paramIndexOf(*c); param >= 0)
+        return getParamSpec(param).id;
     return c->getName().initialSectionNotContaining(" :");
 }
 
@@ -53,7 +52,7 @@ void findBound(juce::Component& root, std::vector<juce::Component*>& out, bool s
 {
     for (auto* child : root.getChildren())
     {
-        if (!child->getProperties()["orvoParam"].isVoid() && (!showingOnly || child->isShowing()))
+        if (paramIndexOf(*child) >= 0 && (!showingOnly || child->isShowing()))
             out.push_back(child);
         findBound(*child, out, showingOnly);
     }
@@ -317,7 +316,7 @@ TEST_F(KeyboardTest, ChoicesAndSwitchesAnswerArrowsAndReturn)
     findBound(page, bound, true);
     for (auto* c : bound)
     {
-        const int index = (int)c->getProperties()["orvoParam"];
+        const int index = paramIndexOf(*c);
         if (index == lineParam(0, slot::curve))
             curve = dynamic_cast<Segmented*>(c);
         else if (index == lineParam(0, slot::filter))
@@ -388,7 +387,7 @@ TEST_F(KeyboardTest, EveryControlCarriesItsNameHelpAndValueText)
         findBound(ed.getContent(), bound, true);
         for (auto* control : bound)
         {
-            const int index = (int)control->getProperties()["orvoParam"];
+            const int index = paramIndexOf(*control);
             SCOPED_TRACE(idOf(index));
             auto& target = keyTarget(*control);
             EXPECT_TRUE(target.getWantsKeyboardFocus());

@@ -24,9 +24,8 @@ void collectShowing(juce::Component& c, std::set<int>& found)
 {
     if (!c.isShowing())
         return;
-    const auto& v = c.getProperties()["orvoParam"];
-    if (!v.isVoid())
-        found.insert((int)v);
+    if (const int index = paramIndexOf(c); index >= 0)
+        found.insert(index);
     for (auto* child : c.getChildren())
         collectShowing(*child, found);
 }
@@ -590,7 +589,7 @@ TEST_F(EditorTest, SyncDimsRateAndTheViewsFillTheirRings)
 
     // The matrix amount: a horizontal slider on its parameter that a double-click sets to 0.
     auto& slot = move.getSlot(3);
-    EXPECT_EQ((int)slot.amount.getProperties()["orvoParam"], pid::mat4Amt);
+    EXPECT_EQ(paramIndexOf(slot.amount), pid::mat4Amt);
     setValue(pid::mat4Amt, 0.5f);
     pump(50);
     const auto centre = slot.amount.getLocalBounds().toFloat().getCentre();

@@ -1,6 +1,7 @@
 #include "SnapshotRun.h"
 
 #include "editor/OrvoKestilEditor.h"
+#include "editor/controls/Properties.h"
 #include "editor/panels/HistoryPanel.h"
 #include "processor/OrvoKestilProcessor.h"
 
@@ -49,7 +50,7 @@ juce::String cell(const juce::String& text, int maxLength)
     return text.substring(0, maxLength).replaceCharacters("\t\r\n", "   ");
 }
 
-juce::String property(const juce::Component& c, const char* name)
+juce::String property(const juce::Component& c, const juce::Identifier& name)
 {
     const auto& v = c.getProperties()[name];
     return v.isVoid() ? juce::String() : v.toString();
@@ -67,9 +68,10 @@ void describe(const juce::Component& c, const juce::String& parentPath, const ju
     if (auto* client = dynamic_cast<const juce::TooltipClient*>(&c))
         tip = const_cast<juce::TooltipClient*>(client)->getTooltip();
     out << cell(path, 400) << "\t" << area.getX() << "\t" << area.getY() << "\t" << area.getWidth() << "\t"
-        << area.getHeight() << "\t" << (c.isShowing() ? 1 : 0) << "\t" << cell(property(c, "style"), 40)
-        << "\t" << property(c, "midiTarget") << "\t" << property(c, "orvoParam") << "\t" << cell(tip, 80)
-        << "\n";
+        << area.getHeight() << "\t" << (c.isShowing() ? 1 : 0) << "\t"
+        << cell(property(c, orvo::kestil::ui::propkey::style), 40) << "\t"
+        << property(c, orvo::kestil::ui::propkey::midiTarget) << "\t"
+        << property(c, orvo::kestil::ui::propkey::orvoParam) << "\t" << cell(tip, 80) << "\n";
     for (auto* child : c.getChildren())
         describe(*child, path, surface, out);
 }

@@ -33,12 +33,6 @@ int arrowStep(const juce::KeyPress& key, bool& fine);
 /** A press of RETURN without modifiers. */
 bool isReturn(const juce::KeyPress& key);
 
-/** Whether the window's focus ring is on `control`, that is, the keyboard brought the focus there. */
-inline bool showsKeyFocus(const juce::Component& control)
-{
-    return (bool)control.getProperties().getWithDefault("keyFocus", false);
-}
-
 /** What assistive tools read and set on a control bound to a parameter. */
 struct ParamAccess
 {

@@ -1,6 +1,7 @@
 #include "editor/controls/Knob.h"
 
 #include "editor/controls/Accessibility.h"
+#include "editor/controls/Properties.h"
 #include "params/HelpTexts.h"
 #include "processor/OrvoKestilProcessor.h"
 
@@ -34,7 +35,7 @@ Knob::Knob(OrvoKestilProcessor& p, int i, const juce::String& l, bool isBig)
     slider.setMouseDragSensitivity(big ? 320 : 220);
     slider.setPopupDisplayEnabled(false, false, nullptr);
     if (row.minValue < 0.0f)
-        slider.getProperties().set("bipolar", true);
+        setBipolar(slider);
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.state,
                                                                                         row.id, slider);
     // After the attachment: it sets the slider's range, which the return value must lie in.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/controls/Properties.h"
 #include "editor/look/LookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,12 +45,5 @@ public:
             T::mouseUp(e);
     }
 };
-
-/** Marks a component as editing parameter `index`: the MIDI learn target and the reset lookup. */
-inline void bindParam(juce::Component& component, int index)
-{
-    component.getProperties().set("midiTarget", index);
-    component.getProperties().set("orvoParam", index);
-}
 
 } // namespace orvo::kestil::ui

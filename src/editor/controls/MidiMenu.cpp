@@ -1,5 +1,6 @@
 #include "editor/controls/MidiMenu.h"
 
+#include "editor/controls/Properties.h"
 #include "processor/OrvoKestilProcessor.h"
 #include "processor/WindowSurface.h"
 
@@ -8,9 +9,9 @@ namespace orvo::kestil::ui
 
 void collectParams(const juce::Component& component, juce::Array<int>& list)
 {
-    const auto& value = component.getProperties()["orvoParam"];
-    if (!value.isVoid())
-        list.addIfNotAlreadyThere((int)value);
+    const int index = paramIndexOf(component);
+    if (index >= 0)
+        list.addIfNotAlreadyThere(index);
     for (auto* child : component.getChildren())
         collectParams(*child, list);
 }

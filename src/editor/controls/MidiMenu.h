@@ -11,7 +11,7 @@ namespace orvo::kestil::ui
 
 using Say = std::function<void(const juce::String&)>;
 
-/** Appends the "orvoParam" of the component and of all its descendants to list, each index once. */
+/** Appends the parameter index of the component and of all its descendants to list, each index once. */
 void collectParams(const juce::Component& component, juce::Array<int>& list);
 
 /** The MIDI learn menu of one target, attached to the component: learn, forget, cancel. */

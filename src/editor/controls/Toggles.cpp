@@ -1,6 +1,7 @@
 #include "editor/controls/Toggles.h"
 
 #include "editor/controls/Accessibility.h"
+#include "editor/controls/Properties.h"
 #include "params/HelpTexts.h"
 #include "processor/OrvoKestilProcessor.h"
 
@@ -86,7 +87,7 @@ Pill::Pill(OrvoKestilProcessor& p, int i, const juce::String& buttonText)
     : Learnable<juce::TextButton>(buttonText), processor(p), index(juce::jlimit(0, kNumParams - 1, i))
 {
     bindParam(*this, index);
-    getProperties().set("style", "pill");
+    setStyle(*this, Style::pill);
     setTooltip(getHelp(index));
     setClickingTogglesState(true);
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(

@@ -1,5 +1,6 @@
 #include "editor/look/FocusRing.h"
 
+#include "editor/controls/Properties.h"
 #include "editor/look/LookAndFeel.h"
 
 namespace orvo::kestil::ui
@@ -49,13 +50,13 @@ void FocusRing::setTarget(juce::Component* next)
     };
     if (auto* old = target.getComponent())
     {
-        old->getProperties().remove("keyFocus");
+        setShowsKeyFocus(*old, false);
         repaintAround(old);
     }
     target = next;
     if (next != nullptr)
     {
-        next->getProperties().set("keyFocus", true);
+        setShowsKeyFocus(*next, true);
         repaintAround(next);
         auto* slider = dynamic_cast<juce::Slider*>(next);
         round = slider != nullptr && slider->isRotary();

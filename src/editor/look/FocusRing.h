@@ -7,7 +7,7 @@ namespace orvo::kestil::ui
 
 /** The ring around the control the keyboard focus is on. It shows only when the keyboard moved the
     focus (Tab, shift-Tab), never after a click, so that the window looks to a mouse player exactly as
-    it did; a mouse press takes it away. The control under it carries the property "keyFocus" while it
+    it did; a mouse press takes it away. The control under it is marked (`showsKeyFocus`) while it
     shows (knobs then show their value, as while hovered). */
 class FocusRing : public juce::Component, private juce::FocusChangeListener, private juce::Timer
 {

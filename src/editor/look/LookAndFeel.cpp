@@ -1,15 +1,11 @@
 #include "editor/look/LookAndFeel.h"
 
+#include "editor/controls/Properties.h"
+
 #include <cmath>
 
 namespace orvo::kestil
 {
-
-juce::String styleOf(const juce::Component& component)
-{
-    const auto style = component.getProperties()["style"].toString();
-    return style.isEmpty() ? juce::String("pill") : style;
-}
 
 bool isDisabledHere(const juce::Component& component)
 {
@@ -189,13 +185,13 @@ void LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, 
                                        bool highlighted, bool down)
 {
     const auto& p = palette();
-    const auto style = styleOf(button);
+    const auto style = ui::styleOf(button);
     const float w = (float)juce::jmax(0, button.getWidth() - 1),
                 h = (float)juce::jmax(0, button.getHeight() - 1);
     const juce::Rectangle<float> area(0.5f, 0.5f, w, h);
     const bool on = button.getToggleState();
 
-    if (style == "tab")
+    if (style == ui::Style::tab)
     {
         if (!on)
             return;
@@ -213,9 +209,9 @@ void LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, 
         }
         return;
     }
-    if (style == "preset")
+    if (style == ui::Style::preset)
         return;
-    if (style == "icon")
+    if (style == ui::Style::icon)
     {
         if (highlighted || down)
         {
@@ -225,7 +221,7 @@ void LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, 
         return;
     }
 
-    const auto colour = style == "acid" ? p[10] : p[9];
+    const auto colour = style == ui::Style::acid ? p[10] : p[9];
     const float radius = p.glow ? 3.0f : h / 2.0f;
     if (!on)
     {
@@ -249,16 +245,16 @@ void LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, 
 void LookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
 {
     const auto& p = palette();
-    const auto style = styleOf(button);
+    const auto style = ui::styleOf(button);
     const bool on = button.getToggleState();
     juce::Font f = font(12.5f);
     juce::Colour c;
-    if (style == "tab")
+    if (style == ui::Style::tab)
     {
         f = tabFont();
         c = on ? p[8] : (highlighted ? p[8].withAlpha((juce::uint8)0xCC) : p[7]);
     }
-    else if (style == "icon")
+    else if (style == ui::Style::icon)
     {
         f = font(16.0f);
         c = highlighted ? p[8] : p[7];
@@ -270,13 +266,13 @@ void LookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bo
             return;
         }
     }
-    else if (style == "preset")
+    else if (style == ui::Style::preset)
     {
         f = font(16.5f);
         c = highlighted ? p[9] : p[8];
     }
     else if (on)
-        c = p.glow ? (style == "acid" ? p[10] : p[9]) : p[3];
+        c = p.glow ? (style == ui::Style::acid ? p[10] : p[9]) : p[3];
     else
         c = highlighted ? p[8] : p[7];
 
@@ -348,7 +344,7 @@ void LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, i
     const auto centre = box.getCentre();
     const bool large = d > 56.0f;
     const float u = startAngle + position * (endAngle - startAngle);
-    const bool bipolar = (bool)slider.getProperties()["bipolar"];
+    const bool bipolar = ui::isBipolar(slider);
     const float o = bipolar ? (startAngle + endAngle) / 2.0f : startAngle;
     const bool disabled = isDisabledHere(slider);
     const auto c = disabled ? p[7] : p[9];

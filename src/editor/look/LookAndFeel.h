@@ -59,9 +59,6 @@ public:
     void paintButton(juce::Graphics&, bool highlighted, bool down) override;
 };
 
-/** A component's "style" property, "pill" when it has none. */
-juce::String styleOf(const juce::Component& component);
-
 /** True when the component or one of its ancestors is disabled. */
 bool isDisabledHere(const juce::Component& component);
 

@@ -1,5 +1,6 @@
 #include "editor/panels/HistoryPanel.h"
 
+#include "editor/controls/Properties.h"
 #include "editor/look/LookAndFeel.h"
 #include "processor/OrvoKestilProcessor.h"
 
@@ -48,12 +49,8 @@ HistoryPanel::HistoryPanel(juce::UndoManager& um) : undoManager(um)
     closeButton.setTitle("CLOSE");
     closeButton.setTooltip(tip);
     closeButton.setHelpText(tip);
-    closeButton.getProperties().set("style", "pill");
-    closeButton.onClick = [this]
-    {
-        if (onClose)
-            onClose();
-    };
+    setStyle(closeButton, Style::pill);
+    closeButton.onClick = [this] { requestClose(); };
     addAndMakeVisible(closeButton);
 }
 
@@ -190,15 +187,9 @@ void HistoryPanel::resized()
     closeButton.setBounds(w - 92, h - 36, 76, 24);
 }
 
-bool HistoryPanel::keyPressed(const juce::KeyPress& key)
+juce::Rectangle<int> HistoryPanel::placeIn(juce::Rectangle<int> pages) const
 {
-    if (key.getKeyCode() != juce::KeyPress::escapeKey || key.getModifiers().isAnyModifierKeyDown())
-        return false;
-    if (onEscape)
-        onEscape();
-    else if (onClose)
-        onClose();
-    return true;
+    return {pages.getRight() - 320, pages.getY(), 320, 400};
 }
 
 } // namespace orvo::kestil::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/panels/Panel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -10,7 +12,7 @@ namespace orvo::kestil::ui
 /** Every undo step by name and time, the next redo above the current step and older steps below it;
     a click on a row undoes or redoes to that step. It keeps no state of its own: it mirrors the undo
     manager on its timer and after each click. */
-class HistoryPanel : public juce::Component, private juce::ListBoxModel, public juce::Timer
+class HistoryPanel : public Panel, private juce::ListBoxModel, public juce::Timer
 {
 public:
     static constexpr int rowHeight = 24;
@@ -30,14 +32,14 @@ public:
     /** The time of a history name in milliseconds since 1970; 0 when it has none. */
     static juce::int64 timeOf(const juce::String& historyName);
 
-    std::function<void()> onClose;
-    /** ESC goes here instead of onClose when set (see RandomDock::onEscape). */
-    std::function<void()> onEscape;
     std::function<void(const juce::String&)> onSay;
 
+    /** At the top right of the pages, 320 x 400. */
+    juce::Rectangle<int> placeIn(juce::Rectangle<int> pages) const override;
+    /** It leaves the focus where it is: ESC reaches it through the window. */
+    bool takesFocus() const override { return false; }
     void paint(juce::Graphics&) override;
     void resized() override;
-    bool keyPressed(const juce::KeyPress&) override;
     void timerCallback() override { reload(); }
 
     // What tests look at -----------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "editor/panels/RandomDock.h"
 
+#include "editor/controls/Properties.h"
 #include "editor/look/LookAndFeel.h"
+#include "editor/panels/DockSetups.h"
 #include "processor/EditorSettings.h"
 
 #include <cmath>
@@ -33,7 +35,7 @@ void setUpPill(juce::Button& button, const juce::String& text, const juce::Strin
     button.setTooltip(tip);
     button.setTitle(text);
     button.setHelpText(tip);
-    button.getProperties().set("style", "pill");
+    setStyle(button, Style::pill);
     button.setMouseClickGrabsKeyboardFocus(false);
 }
 } // namespace
@@ -131,11 +133,7 @@ RandomDock::RandomDock(std::vector<Chip> chips, std::vector<Quick> quicks,
     }
 
     actionButton.onClick = [this] { roll(); };
-    closeButton.onClick = [this]
-    {
-        if (onClose)
-            onClose();
-    };
+    closeButton.onClick = [this] { requestClose(); };
     originalButton.onClick = [this]
     {
         if (onOriginal)
@@ -288,18 +286,16 @@ void RandomDock::paint(juce::Graphics& g)
     }
 }
 
-bool RandomDock::keyPressed(const juce::KeyPress& key)
+juce::Rectangle<int> RandomDock::placeIn(juce::Rectangle<int> pages) const
+{
+    const int h = dockHeight(getNumChips());
+    return {pages.getX(), pages.getBottom() - h, 600, h};
+}
+
+bool RandomDock::panelKeyPressed(const juce::KeyPress& key)
 {
     if (key.getModifiers().isAnyModifierKeyDown())
         return false;
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        if (onEscape)
-            onEscape();
-        else if (onClose)
-            onClose();
-        return true;
-    }
     if (key.getKeyCode() == juce::KeyPress::returnKey)
     {
         roll();

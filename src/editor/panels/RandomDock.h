@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/panels/Panel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -13,7 +15,7 @@ namespace orvo::kestil::ui
 /** A panel of tick chips with quick groups and one action: the random dock (tick what changes, set
     AMOUNT, ROLL) and the reset panel (tick what goes back to the start, RESET) are both one of these,
     built with different chips, groups and words. The owner decides what the action does. */
-class RandomDock : public juce::Component
+class RandomDock : public Panel
 {
 public:
     /** One tick chip: its text is the word it stands for. */
@@ -80,23 +82,20 @@ public:
     void setOriginal(bool visible, bool showing);
 
     /** "60|FIELD LINES": AMOUNT as a whole percent, "|", the ticked chips in chip order. */
-    juce::String getState() const;
+    juce::String getState() const override;
     /** Reads getState()'s form: AMOUNT clamped to 0 .. 100, the words ticked; a text without "|" is
         ignored. */
-    void setState(const juce::String& text);
+    void setState(const juce::String& text) override;
 
     /** The result line under the chips; the hint shows while it is empty. */
     juce::String caption;
     std::function<void(const juce::StringArray& words, float amount)> onRoll;
     std::function<void()> onOriginal;
-    std::function<void()> onClose;
-    /** ESC goes here instead of onClose when set: the window first cancels what ESC cancels before a
-        panel (MIDI learn) and closes the panel otherwise. */
-    std::function<void()> onEscape;
 
+    /** On the pages' bottom edge, 600 wide, as tall as its rows of chips need. */
+    juce::Rectangle<int> placeIn(juce::Rectangle<int> pages) const override;
     void paint(juce::Graphics&) override;
     void resized() override;
-    bool keyPressed(const juce::KeyPress&) override;
 
     // What tests look at -----------------------------------------------------------------------
     juce::StringArray getTicked() const;
@@ -114,6 +113,8 @@ public:
     juce::Slider& getAmountSlider() noexcept { return amount; }
 
 private:
+    /** RETURN rolls. */
+    bool panelKeyPressed(const juce::KeyPress&) override;
     void ticksChanged();
     int leftmostBottomButton() const;
 
