@@ -360,6 +360,8 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
         {"echo time DIGITAL", pid::echoDiv, (float)syncdiv::n4, (float)syncdiv::n8,
          echoing(echotype::digital)},
         {"echo time TAPE", pid::echoDiv, (float)syncdiv::n4, (float)syncdiv::n8, echoing(echotype::tape)},
+        {"echo time REVERSE", pid::echoDiv, (float)syncdiv::n4, (float)syncdiv::n8,
+         echoing(echotype::reverse)},
         {"break feedback time", pid::breakTime, 30.0f, 500.0f, breaking},
         {"break feedback from 0", pid::breakFeedback, 0.0f, 0.6f, breaking},
         {"EQ high cut", pid::eqHighCut, 20000.0f, 2000.0f,

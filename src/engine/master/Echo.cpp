@@ -229,10 +229,21 @@ KESTIL_LOOP_BODY void Echo::runBody(const float* sendLeft, const float* sendRigh
         delay = target;
         crossAt = 0.0;
     }
+    // REVERSE: a grain length that glided would swing the backward reads' speed (a grain's reach
+    // is its phase times its length); new grains start at their windows' zero and cross in.
+    if (isReverse && crossAt >= 1.0 && target != delay)
+    {
+        crossFrom = delay;
+        crossFromPhase = reversePhase;
+        delay = target;
+        reversePhase = 0.0;
+        crossAt = 0.0;
+    }
     const double poleStep = orvo::smoothingCoefficient(shape.glideSeconds, rate);
     const double crossStep = 1.0 / (crossSeconds * rate);
-    const bool timeMoves = (tapeTime && timePoles[2] != 0.0) || (crossTime && crossAt < 1.0) ||
-                           (!tapeTime && !crossTime && delay + (target - delay) * glide != delay);
+    const bool timeMoves =
+        (tapeTime && timePoles[2] != 0.0) || ((crossTime || isReverse) && crossAt < 1.0) ||
+        (!tapeTime && !crossTime && !isReverse && delay + (target - delay) * glide != delay);
     const float a = toneCoefficient(kind, (double)s.tone, rate);
     const float b = orvo::onePoleCoefficient((double)shape.lowCutHz, rate);
 
@@ -374,31 +385,48 @@ KESTIL_LOOP_BODY void Echo::runBody(const float* sendLeft, const float* sendRigh
         else
         {
             int at = writeIndex;
+            const bool crossing = crossAt < 1.0;
             for (int k = 0; k < n; ++k)
             {
                 // Each sample is worked out before its state moves on, so a run can end just
                 // before a sample whose tap reaches into the run.
-                const double nextDelay = delay + (target - delay) * glide;
-                float readL = 0.0f, readR = 0.0f;
-                // Two backward grains, half a grain apart; their triangle windows sum to 1.
-                const double grain = std::max(nextDelay, 64.0);
                 double nearest = len;
-                for (double q : {fraction(reversePhase), fraction(reversePhase + 0.5)})
+                // Two backward grains, half a grain apart; their triangle windows sum to 1.
+                const auto grains = [&](double phase, double grain, float& l, float& r)
                 {
-                    const double distance = std::clamp(2.0 * q * grain + 1.0, 1.0, len - 8.0);
-                    nearest = std::min(nearest, distance);
-                    const float window = (float)(1.0 - std::abs(2.0 * q - 1.0));
-                    const Tap tap = tapAt((double)at - distance);
-                    readL += window * read(lineLeft, tap);
-                    readR += window * read(lineRight, tap);
-                }
+                    l = r = 0.0f;
+                    for (double q : {fraction(phase), fraction(phase + 0.5)})
+                    {
+                        const double distance = std::clamp(2.0 * q * grain + 1.0, 1.0, len - 8.0);
+                        nearest = std::min(nearest, distance);
+                        const float window = (float)(1.0 - std::abs(2.0 * q - 1.0));
+                        const Tap tap = tapAt((double)at - distance);
+                        l += window * read(lineLeft, tap);
+                        r += window * read(lineRight, tap);
+                    }
+                };
+                const double grain = std::max(delay, 64.0);
+                const double fromGrain = std::max(crossFrom, 64.0);
+                float readL, readR, fromL = 0.0f, fromR = 0.0f;
+                grains(reversePhase, grain, readL, readR);
+                if (crossing)
+                    grains(crossFromPhase, fromGrain, fromL, fromR);
                 if (k > 0 && !(nearest > (double)(k + 3)))
                 {
                     n = k;
                     break;
                 }
                 reversePhase = fraction(reversePhase + 1.0 / grain);
-                delay = nextDelay;
+                if (crossing)
+                {
+                    // Equal power: the two sets of grains hold different moments of the sound.
+                    crossFromPhase = fraction(crossFromPhase + 1.0 / fromGrain);
+                    crossAt = std::min(1.0, crossAt + crossStep);
+                    const float x = (float)crossAt;
+                    const float inGain = std::sin(1.5707964f * x), outGain = std::cos(1.5707964f * x);
+                    readL = inGain * readL + outGain * fromL;
+                    readR = inGain * readR + outGain * fromR;
+                }
                 reads[0][k] = readL;
                 reads[1][k] = readR;
                 wowPhase = fraction(wowPhase + wowStep);

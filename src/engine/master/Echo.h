@@ -85,11 +85,13 @@ private:
     SmoothedGain feedbackGlide, toneGlide, wowGlide;
     // A new time: TAPE glides there through three poles, so its pitch bends without a corner where
     // the glide starts (each pole's distance to `timeTarget`, in samples); DIGITAL and BUCKET cross
-    // from the old tap (`crossFrom`) to the new one while `crossAt` runs from 0 to 1.
+    // from the old tap (`crossFrom`) to the new one while `crossAt` runs from 0 to 1; REVERSE
+    // crosses from grains of the old length (`crossFrom`, at `crossFromPhase`) to new ones.
     double timePoles[3] = {0.0, 0.0, 0.0};
     double timeTarget = 0.0;
     double crossFrom = 0.0;
     double crossAt = 1.0;
+    double crossFromPhase = 0.0;
     bool primed = false;
 };
 
