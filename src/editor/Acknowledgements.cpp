@@ -25,11 +25,11 @@ void Acknowledgements::open()
 void Acknowledgements::paint(juce::Graphics& g)
 {
     const auto& p = palette();
-    g.fillAll(p[0].withAlpha((juce::uint8)0xF4));
+    g.fillAll(p.background.withAlpha((juce::uint8)0xF4));
     const auto area = getLocalBounds().toFloat().withSizeKeepingCentre(600.0f, 400.0f);
     LookAndFeel::drawPanel(g, area, 10.0f, "THANK YOU");
     // The version a player quotes in a report, on the title's row.
-    g.setColour(p[7]);
+    g.setColour(p.dimText);
     g.setFont(font(12.5f));
     g.drawText("ORVO KESTIL " KESTIL_VERSION,
                juce::Rectangle<float>(area.getRight() - 232.0f, area.getY() + 10.0f, 200.0f, 22.0f),
@@ -50,18 +50,18 @@ void Acknowledgements::paint(juce::Graphics& g)
     float y = area.getY() + 60.0f;
     for (const auto& line : lines)
     {
-        g.setColour(p[9]);
+        g.setColour(p.accent);
         g.setFont(heading(13.0f));
         g.drawText(line.head, juce::Rectangle<float>(area.getX() + 32.0f, y, 536.0f, 20.0f),
                    juce::Justification::centredLeft, true);
-        g.setColour(p[8]);
+        g.setColour(p.text);
         g.setFont(font(16.0f));
         g.drawFittedText(line.text,
                          juce::Rectangle<float>(area.getX() + 32.0f, y + 20.0f, 536.0f, 24.0f).toNearestInt(),
                          juce::Justification::centredLeft, 1, 0.8f);
         y += 56.0f;
     }
-    g.setColour(p[7]);
+    g.setColour(p.dimText);
     g.setFont(font(12.5f));
     g.drawText("CLICK OR ESC TO CLOSE",
                juce::Rectangle<float>(area.getX(), area.getBottom() - 36.0f, area.getWidth(), 20.0f),

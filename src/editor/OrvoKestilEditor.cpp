@@ -308,7 +308,7 @@ void OrvoKestilEditor::showPage(int index)
 
 void OrvoKestilEditor::paint(juce::Graphics& g)
 {
-    g.fillAll(palette()[0]);
+    g.fillAll(palette().background);
 }
 
 juce::Rectangle<int> OrvoKestilEditor::statusArea() const
@@ -324,29 +324,29 @@ void OrvoKestilEditor::paintContent(juce::Graphics& g)
     groundLayer.paint(g, contentWidth, contentHeight, (int)orvo::kestil::currentSkin(),
                       [&](juce::Graphics& lg)
                       {
-                          lg.fillAll(p[0]);
+                          lg.fillAll(p.background);
                           if (!p.glow)
                               return;
                           lg.setGradientFill(juce::ColourGradient(juce::Colour(0x990C2420), 0.27f * w,
-                                                                  0.52f * h, p[0].withAlpha(0.0f), 0.9f * w,
-                                                                  h, true));
+                                                                  0.52f * h, p.background.withAlpha(0.0f),
+                                                                  0.9f * w, h, true));
                           lg.fillRect(0.0f, 0.0f, w, h);
-                          lg.setColour(p[8].withAlpha((juce::uint8)5));
+                          lg.setColour(p.text.withAlpha((juce::uint8)5));
                           for (int y = 0; y < contentHeight; y += 3)
                               lg.fillRect(0, y, contentWidth, 1);
                       });
 
     const auto titleFont = heading(24.0f);
     g.setFont(titleFont);
-    g.setColour(p[8]);
+    g.setColour(p.text);
     g.drawText("ORVO", 24, 12, 120, 32, juce::Justification::centredLeft, false);
-    g.setColour(p[9]);
+    g.setColour(p.accent);
     g.drawText("KESTIL", 24 + (int)titleFont.getStringWidthFloat("ORVO "), 12, 160, 32,
                juce::Justification::centredLeft, false);
 
     if (statusText.isNotEmpty())
     {
-        g.setColour(p[9]);
+        g.setColour(p.accent);
         g.setFont(font(11.0f));
         g.drawFittedText(statusText, 200, 49, 520, 13, juce::Justification::centred, 1, 0.7f);
     }
@@ -357,9 +357,9 @@ void OrvoKestilEditor::paintContent(juce::Graphics& g)
     else
     {
         const float r = field.getHeight() / 2.0f;
-        g.setColour(p[3]);
+        g.setColour(p.well);
         g.fillRoundedRectangle(field, r);
-        g.setColour(p[2]);
+        g.setColour(p.outline);
         g.drawRoundedRectangle(field.reduced(0.5f), r, 1.0f);
     }
 }

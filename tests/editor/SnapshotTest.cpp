@@ -14,7 +14,7 @@ struct Probe : juce::Component
 {
     void paint(juce::Graphics& g) override
     {
-        painted = palette()[0];
+        painted = palette().background;
         g.fillAll(painted);
     }
     juce::Colour painted;
@@ -61,7 +61,7 @@ TEST_F(EditorTest, SurfaceGroundGlowAndScanLinesFollowTheSkin)
         pump(50);
         const auto image = snapshot::capture(ed);
         ASSERT_EQ(image.getWidth(), 1000);
-        const auto ground = getPalette(skin)[0];
+        const auto ground = getPalette(skin).background;
         const bool space = skin == Skin::space;
 
         // Top right, far from the glow, on a row without a scan line.
@@ -88,12 +88,12 @@ TEST_F(EditorTest, SkinSwitchRepaintsEveryDescendant)
     inSection.setBounds(100, 100, 10, 10);
     pump(300);
     for (auto* probe : {&onContent, &inPage, &inSection})
-        ASSERT_EQ(probe->painted, getPalette(Skin::space)[0]);
+        ASSERT_EQ(probe->painted, getPalette(Skin::space).background);
 
     ed.applySkin(Skin::orvo);
     pump(300);
     for (auto* probe : {&onContent, &inPage, &inSection})
-        EXPECT_EQ(probe->painted, getPalette(Skin::orvo)[0]);
+        EXPECT_EQ(probe->painted, getPalette(Skin::orvo).background);
 
     ed.getContent().removeChildComponent(&onContent);
     ed.getPage(0).removeChildComponent(&inPage);
@@ -111,7 +111,7 @@ TEST_F(EditorTest, WindowIsCapturedAtItsScaledSize)
         EXPECT_EQ(image.getWidth(), juce::roundToInt(1000 * scale));
         EXPECT_EQ(image.getHeight(), juce::roundToInt(640 * scale));
         // The scaled surface fills the window: its ground reaches the far corner.
-        EXPECT_EQ(image.getPixelAt(image.getWidth() - 30, (int)(1.5 * scale)), palette()[0]);
+        EXPECT_EQ(image.getPixelAt(image.getWidth() - 30, (int)(1.5 * scale)), palette().background);
         closeEditor();
     }
 }
@@ -183,7 +183,7 @@ TEST(SnapshotTool, WritesThePictureAndTheBoundsOfEveryComponent)
     ASSERT_TRUE(image.isValid());
     EXPECT_EQ(image.getWidth(), 700);
     EXPECT_EQ(image.getHeight(), 448);
-    EXPECT_EQ(image.getPixelAt(690, 1), getPalette(Skin::orvo)[0]);
+    EXPECT_EQ(image.getPixelAt(690, 1), getPalette(Skin::orvo).background);
 
     juce::StringArray rows;
     rows.addLines(tsv.loadFileAsString().trimCharactersAtEnd("\r\n"));

@@ -132,14 +132,14 @@ void Chip::paint(juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     LookAndFeel::drawField(g, juce::Rectangle<float>(0.5f, 0.5f, (float)w - 1.0f, (float)h - 1.0f),
                            isMouseOver(true));
-    g.setColour(isDisabledHere(*this) ? p[7] : p[8]);
+    g.setColour(isDisabledHere(*this) ? p.dimText : p.text);
     g.setFont(font(12.5f));
     g.drawFittedText(choiceText(current), 8, 0, juce::jmax(w - 25, 0), h, juce::Justification::centred, 1,
                      0.8f);
     const float x = (float)w - 11.0f, y = ((float)h - 1.0f) / 2.0f + 0.5f;
     juce::Path triangle;
     triangle.addTriangle(x - 3.5f, y - 1.5f, x + 3.5f, y - 1.5f, x, y + 2.5f);
-    g.setColour(p[7]);
+    g.setColour(p.dimText);
     g.fillPath(triangle);
 }
 
@@ -168,22 +168,22 @@ void Segmented::paint(juce::Graphics& g)
     if (p.glow)
     {
         LookAndFeel::drawField(g, juce::Rectangle<float>(0.5f, 0.5f, w, h), false);
-        g.setColour(p[9].withAlpha((juce::uint8)0x2E));
+        g.setColour(p.accent.withAlpha((juce::uint8)0x2E));
         g.fillRoundedRectangle(segment, 3.0f);
-        g.setColour(p[9]);
+        g.setColour(p.accent);
         g.drawRoundedRectangle(segment, 3.0f, 1.2f);
     }
     else
     {
-        g.setColour(p[4]);
+        g.setColour(p.raised);
         g.fillRoundedRectangle(0.5f, 0.5f, w, h, h / 2.0f);
-        g.setColour(p[9]);
+        g.setColour(p.accent);
         g.fillRoundedRectangle(segment, h / 2.0f);
     }
     g.setFont(font(12.0f));
     for (int i = 0; i < n; ++i)
     {
-        g.setColour(i == current ? (p.glow ? p[9] : p[3]) : p[7]);
+        g.setColour(i == current ? (p.glow ? p.accent : p.well) : p.dimText);
         g.drawFittedText(choiceText(i), juce::roundToInt((float)i * s + 0.5f), 0, juce::roundToInt(s),
                          getHeight(), juce::Justification::centred, 1, 0.75f);
     }

@@ -20,13 +20,13 @@ void IconKey::paintButton(juce::Graphics& g, bool highlighted, bool down)
     const float w = (float)getWidth(), h = (float)getHeight();
     if (on || down)
     {
-        g.setColour(p[9].withAlpha((juce::uint8)(p.glow ? 0x24 : 0x33)));
+        g.setColour(p.accent.withAlpha((juce::uint8)(p.glow ? 0x24 : 0x33)));
         g.fillRoundedRectangle(1.0f, 1.0f, w - 2.0f, h - 2.0f, p.glow ? 3.0f : h / 2.0f);
     }
-    const auto colour = isDisabledHere(*this) ? p[7].withAlpha((juce::uint8)0x59)
-                        : on                  ? p[9]
-                        : highlighted         ? p[8]
-                                              : p[7];
+    const auto colour = isDisabledHere(*this) ? p.dimText.withAlpha((juce::uint8)0x59)
+                        : on                  ? p.accent
+                        : highlighted         ? p.text
+                                              : p.dimText;
     drawIcon(g, icon, {(w - 14.0f) / 2.0f, (h - 14.0f) / 2.0f}, colour);
 }
 

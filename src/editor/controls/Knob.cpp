@@ -100,7 +100,10 @@ void Knob::paint(juce::Graphics& g)
     const auto& p = palette();
     const bool learning = processor.midiMap != nullptr && processor.midiMap->learnTarget.load() == index;
     const bool hovered = slider.isMouseOverOrDragging() || showsKeyFocus(slider);
-    juce::Colour colour = learning ? p[9] : hovered ? p[8] : big ? p[8].withAlpha((juce::uint8)0xD9) : p[7];
+    juce::Colour colour = learning  ? p.accent
+                          : hovered ? p.text
+                          : big     ? p.text.withAlpha((juce::uint8)0xD9)
+                                    : p.dimText;
     g.setColour(colour);
     g.setFont(font(big ? 15.5f : 12.5f));
     g.drawFittedText(currentText().trim(), 0, slider.getBottom() + 1, getWidth(), big ? 20 : 16,
@@ -109,7 +112,7 @@ void Knob::paint(juce::Graphics& g)
     const int cc = learnedController(processor, index);
     if (cc >= 0)
     {
-        g.setColour(p[9].withAlpha((juce::uint8)0xCC));
+        g.setColour(p.accent.withAlpha((juce::uint8)0xCC));
         g.setFont(font(10.0f));
         g.drawText("CC" + juce::String(cc), juce::jmin(getWidth() - 34, slider.getRight() - 4),
                    juce::jmax(slider.getY() - 4, 0), 34, 12, juce::Justification::centredLeft, false);

@@ -157,25 +157,25 @@ void Section::paint(juce::Graphics& g)
     {
         if (lamp == nullptr)
         {
-            g.setColour(p[9]);
+            g.setColour(p.accent);
             g.fillRect(16, 19, 4, 4);
         }
         const int x = lamp != nullptr ? base : base + 11;
-        g.setColour(p[8].withAlpha((juce::uint8)(on ? 0xBF : 0x66)));
+        g.setColour(p.text.withAlpha((juce::uint8)(on ? 0xBF : 0x66)));
         g.setFont(heading(11.0f));
         g.drawFittedText(title, x, 10, juce::jmax(0, titleEnd - x), 22, juce::Justification::centredLeft, 1,
                          0.7f);
     }
     else
     {
-        g.setColour(p[7]);
+        g.setColour(p.dimText);
         g.setFont(font(13.5f));
         g.drawFittedText(title, base, 10, juce::jmax(0, titleEnd - base), 22,
                          juce::Justification::centredLeft, 1, 0.7f);
     }
     if (!on)
     {
-        g.setColour(p[7]);
+        g.setColour(p.dimText);
         g.setFont(font(11.0f));
         const juce::String off("OFF  (SETTINGS KEPT)");
         g.drawText(off, textRow(off), juce::Justification::centredLeft, true);
@@ -187,7 +187,7 @@ void Section::paintOverChildren(juce::Graphics& g)
     if (!on || (warning.isEmpty() && note.isEmpty()))
         return;
     const auto& p = palette();
-    g.setColour(warning.isNotEmpty() ? p[10] : p[9].withAlpha((juce::uint8)0xD9));
+    g.setColour(warning.isNotEmpty() ? p.secondAccent : p.accent.withAlpha((juce::uint8)0xD9));
     g.setFont(font(11.0f));
     const auto& text = warning.isNotEmpty() ? warning : note;
     g.drawFittedText(text, textRow(text), juce::Justification::centredLeft, 1, 0.7f);

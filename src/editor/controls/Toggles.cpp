@@ -71,15 +71,15 @@ void Light::paintButton(juce::Graphics& g, bool highlighted, bool)
     const auto square = juce::Rectangle<float>(10.0f, 10.0f).withCentre(centre);
     if (getToggleState())
     {
-        g.setColour(p[9].withAlpha((juce::uint8)0x40));
+        g.setColour(p.accent.withAlpha((juce::uint8)0x40));
         g.fillRoundedRectangle(juce::Rectangle<float>(16.0f, 16.0f).withCentre(centre), 3.0f);
-        g.setColour(p[9]);
+        g.setColour(p.accent);
         g.fillRoundedRectangle(square, 2.0f);
         return;
     }
-    g.setColour(p[3]);
+    g.setColour(p.well);
     g.fillRoundedRectangle(square, 2.0f);
-    g.setColour(highlighted ? p[8] : p[7]);
+    g.setColour(highlighted ? p.text : p.dimText);
     g.drawRoundedRectangle(square, 2.0f, 1.0f);
 }
 

@@ -95,14 +95,14 @@ void FocusRing::paint(juce::Graphics& g)
     // SPACE: a thin lit line with a soft halo; ORVO: one solid accent line, as its capsules are drawn.
     if (p.glow)
     {
-        g.setColour(p[9].withAlpha((juce::uint8)0x40));
+        g.setColour(p.accent.withAlpha((juce::uint8)0x40));
         g.drawRoundedRectangle(ring.expanded(1.0f), radius + 1.0f, 3.0f);
-        g.setColour(p[9]);
+        g.setColour(p.accent);
         g.drawRoundedRectangle(ring, radius, 1.5f);
     }
     else
     {
-        g.setColour(p[9]);
+        g.setColour(p.accent);
         g.drawRoundedRectangle(ring, juce::jmin(radius, ring.getHeight() / 2.0f), 2.0f);
     }
 }

@@ -27,26 +27,26 @@ void LookAndFeel::applyColours()
     const auto& p = palette();
     using RW = juce::ResizableWindow;
     using PM = juce::PopupMenu;
-    setColour(RW::backgroundColourId, p[0]);
-    setColour(PM::backgroundColourId, p[3]);
-    setColour(PM::textColourId, p[8]);
-    setColour(PM::headerTextColourId, p[7]);
-    setColour(PM::highlightedBackgroundColourId, p[9]);
-    setColour(PM::highlightedTextColourId, p[3]);
-    setColour(juce::TooltipWindow::backgroundColourId, p[3]);
-    setColour(juce::TooltipWindow::textColourId, p[8]);
-    setColour(juce::AlertWindow::backgroundColourId, p[1]);
-    setColour(juce::AlertWindow::textColourId, p[8]);
-    setColour(juce::TextEditor::backgroundColourId, p[3]);
-    setColour(juce::TextEditor::textColourId, p[8]);
-    setColour(juce::TextEditor::outlineColourId, p[6]);
-    setColour(juce::TextEditor::focusedOutlineColourId, p[9]);
-    setColour(juce::TextButton::buttonColourId, p[4]);
-    setColour(juce::TextButton::textColourOffId, p[8]);
-    setColour(juce::BubbleComponent::backgroundColourId, p[3]);
-    setColour(juce::BubbleComponent::outlineColourId, p[2]);
+    setColour(RW::backgroundColourId, p.background);
+    setColour(PM::backgroundColourId, p.well);
+    setColour(PM::textColourId, p.text);
+    setColour(PM::headerTextColourId, p.dimText);
+    setColour(PM::highlightedBackgroundColourId, p.accent);
+    setColour(PM::highlightedTextColourId, p.well);
+    setColour(juce::TooltipWindow::backgroundColourId, p.well);
+    setColour(juce::TooltipWindow::textColourId, p.text);
+    setColour(juce::AlertWindow::backgroundColourId, p.panel);
+    setColour(juce::AlertWindow::textColourId, p.text);
+    setColour(juce::TextEditor::backgroundColourId, p.well);
+    setColour(juce::TextEditor::textColourId, p.text);
+    setColour(juce::TextEditor::outlineColourId, p.track);
+    setColour(juce::TextEditor::focusedOutlineColourId, p.accent);
+    setColour(juce::TextButton::buttonColourId, p.raised);
+    setColour(juce::TextButton::textColourOffId, p.text);
+    setColour(juce::BubbleComponent::backgroundColourId, p.well);
+    setColour(juce::BubbleComponent::outlineColourId, p.outline);
     // Scroll bars (HISTORY) in the skin's own quiet colour, not the stock blue.
-    setColour(juce::ScrollBar::thumbColourId, p[7].withAlpha((juce::uint8)0x99));
+    setColour(juce::ScrollBar::thumbColourId, p.dimText.withAlpha((juce::uint8)0x99));
     setColour(juce::ScrollBar::trackColourId, juce::Colours::transparentBlack);
 }
 
@@ -72,16 +72,16 @@ void LookAndFeel::drawField(juce::Graphics& g, juce::Rectangle<float> area, bool
     const auto& p = palette();
     if (p.glow)
     {
-        g.setColour(p[3].withAlpha((juce::uint8)(highlighted ? 0xF2 : 0xB2)));
+        g.setColour(p.well.withAlpha((juce::uint8)(highlighted ? 0xF2 : 0xB2)));
         g.fillRoundedRectangle(area, 3.0f);
-        g.setColour(p[9].withAlpha((juce::uint8)(highlighted ? 0x80 : 0x40)));
+        g.setColour(p.accent.withAlpha((juce::uint8)(highlighted ? 0x80 : 0x40)));
         g.drawRoundedRectangle(area, 3.0f, 1.0f);
         return;
     }
     const float radius = fieldRadius(area);
-    g.setColour(highlighted ? p[4].brighter(0.08f) : p[4]);
+    g.setColour(highlighted ? p.raised.brighter(0.08f) : p.raised);
     g.fillRoundedRectangle(area, radius);
-    g.setColour(p[2].brighter(0.1f));
+    g.setColour(p.outline.brighter(0.1f));
     g.drawRoundedRectangle(area, radius, 1.0f);
 }
 
@@ -94,11 +94,11 @@ void LookAndFeel::drawPanel(juce::Graphics& g, juce::Rectangle<float> area, floa
                                               juce::jmax(0.0f, area.getHeight() - 1.0f));
     if (p.glow)
     {
-        g.setGradientFill(juce::ColourGradient(p[1].brighter(0.06f).withAlpha((juce::uint8)0xEB), 0.0f,
-                                               area.getY(), p[3].withAlpha((juce::uint8)0xEB), 0.0f,
+        g.setGradientFill(juce::ColourGradient(p.panel.brighter(0.06f).withAlpha((juce::uint8)0xEB), 0.0f,
+                                               area.getY(), p.well.withAlpha((juce::uint8)0xEB), 0.0f,
                                                area.getBottom(), false));
         g.fillRoundedRectangle(area, 3.0f);
-        g.setColour(p[9].withAlpha((juce::uint8)0x24));
+        g.setColour(p.accent.withAlpha((juce::uint8)0x24));
         g.drawRoundedRectangle(inset, 3.0f, 1.0f);
 
         // Corner brackets: each an open path from the end of its vertical leg through the corner.
@@ -117,14 +117,14 @@ void LookAndFeel::drawPanel(juce::Graphics& g, juce::Rectangle<float> area, floa
         brackets.startNewSubPath(r, b - leg);
         brackets.lineTo(r, b);
         brackets.lineTo(r - leg, b);
-        g.setColour(p[9].withAlpha((juce::uint8)0xA6));
+        g.setColour(p.accent.withAlpha((juce::uint8)0xA6));
         g.strokePath(brackets, juce::PathStrokeType(1.5f));
     }
     else
     {
-        g.setColour(p[1]);
+        g.setColour(p.panel);
         g.fillRoundedRectangle(area, cornerRadius);
-        g.setColour(p[2]);
+        g.setColour(p.outline);
         g.drawRoundedRectangle(inset, cornerRadius, 1.0f);
     }
 
@@ -133,16 +133,16 @@ void LookAndFeel::drawPanel(juce::Graphics& g, juce::Rectangle<float> area, floa
     const float px = area.getX() + 16.0f, py = area.getY() + 10.0f;
     if (p.glow)
     {
-        g.setColour(p[9]);
+        g.setColour(p.accent);
         g.fillRect(px, py + 9.0f, 4.0f, 4.0f);
-        g.setColour(p[8].withAlpha((juce::uint8)0xBF));
+        g.setColour(p.text.withAlpha((juce::uint8)0xBF));
         g.setFont(heading(11.0f));
         g.drawText(title, juce::Rectangle<float>(px + 11.0f, py, 249.0f, 22.0f),
                    juce::Justification::centredLeft, true);
     }
     else
     {
-        g.setColour(p[7]);
+        g.setColour(p.dimText);
         g.setFont(font(13.5f));
         g.drawText(title, juce::Rectangle<float>(px, py, 260.0f, 22.0f), juce::Justification::centredLeft,
                    true);
@@ -175,7 +175,7 @@ juce::TextLayout LookAndFeel::tooltipLayout(const juce::String& text, float maxW
 {
     juce::AttributedString s;
     s.setJustification(juce::Justification::topLeft);
-    s.append(text, font(13.5f), palette()[8]);
+    s.append(text, font(13.5f), palette().text);
     juce::TextLayout layout;
     layout.createLayoutWithBalancedLineLengths(s, maxWidth);
     return layout;
@@ -197,14 +197,14 @@ void LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, 
             return;
         if (p.glow)
         {
-            g.setColour(p[9].withAlpha((juce::uint8)0x40));
+            g.setColour(p.accent.withAlpha((juce::uint8)0x40));
             g.fillRoundedRectangle(w / 2.0f + 0.5f - 16.0f, h + 0.5f - 5.0f, 32.0f, 5.0f, 2.5f);
-            g.setColour(p[9]);
+            g.setColour(p.accent);
             g.fillRoundedRectangle(w / 2.0f + 0.5f - 12.0f, h + 0.5f - 3.0f, 24.0f, 1.5f, 1.0f);
         }
         else
         {
-            g.setColour(p[9]);
+            g.setColour(p.accent);
             g.fillRoundedRectangle(w / 2.0f + 0.5f - 9.0f, h + 0.5f - 3.0f, 18.0f, 2.5f, 1.0f);
         }
         return;
@@ -215,13 +215,13 @@ void LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, 
     {
         if (highlighted || down)
         {
-            g.setColour(p.glow ? p[9].withAlpha((juce::uint8)0x1F) : p[4]);
+            g.setColour(p.glow ? p.accent.withAlpha((juce::uint8)0x1F) : p.raised);
             g.fillRoundedRectangle(area, h / 2.0f);
         }
         return;
     }
 
-    const auto colour = style == ui::Style::acid ? p[10] : p[9];
+    const auto colour = style == ui::Style::acid ? p.secondAccent : p.accent;
     const float radius = p.glow ? 3.0f : h / 2.0f;
     if (!on)
     {
@@ -252,12 +252,12 @@ void LookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bo
     if (style == ui::Style::tab)
     {
         f = tabFont();
-        c = on ? p[8] : (highlighted ? p[8].withAlpha((juce::uint8)0xCC) : p[7]);
+        c = on ? p.text : (highlighted ? p.text.withAlpha((juce::uint8)0xCC) : p.dimText);
     }
     else if (style == ui::Style::icon)
     {
         f = font(16.0f);
-        c = highlighted ? p[8] : p[7];
+        c = highlighted ? p.text : p.dimText;
         // The preset arrows: the condensed face's "<" and ">" are faint ticks beside the header's icons.
         const auto text = button.getButtonText();
         if (text == "<" || text == ">")
@@ -269,12 +269,12 @@ void LookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bo
     else if (style == ui::Style::preset)
     {
         f = font(16.5f);
-        c = highlighted ? p[9] : p[8];
+        c = highlighted ? p.accent : p.text;
     }
     else if (on)
-        c = p.glow ? (style == ui::Style::acid ? p[10] : p[9]) : p[3];
+        c = p.glow ? (style == ui::Style::acid ? p.secondAccent : p.accent) : p.well;
     else
-        c = highlighted ? p[8] : p[7];
+        c = highlighted ? p.text : p.dimText;
 
     g.setFont(f);
     g.setColour(c);
@@ -284,8 +284,8 @@ void LookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bo
 void LookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int height)
 {
     const auto& p = palette();
-    g.fillAll(p[3]);
-    g.setColour(p.glow ? p[9].withAlpha((juce::uint8)0x4C) : p[2]);
+    g.fillAll(p.well);
+    g.setColour(p.glow ? p.accent.withAlpha((juce::uint8)0x4C) : p.outline);
     g.drawRect(0, 0, width, height, 1);
 }
 
@@ -307,7 +307,7 @@ void LookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, i
     const float centreY = (float)y + (float)height / 2.0f;
     const float fx = (float)x, fw = (float)width;
 
-    g.setColour(p[6]);
+    g.setColour(p.track);
     g.fillRoundedRectangle(fx, centreY - t / 2.0f, fw, t, t / 2.0f);
 
     const bool bipolar = slider.getMinimum() < 0.0;
@@ -316,18 +316,18 @@ void LookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, i
 
     if (p.glow)
     {
-        g.setColour(p[9].withAlpha((juce::uint8)0x33));
+        g.setColour(p.accent.withAlpha((juce::uint8)0x33));
         g.fillRoundedRectangle(lo, centreY - t / 2.0f - 3.0f, hi - lo, t + 6.0f, 3.0f);
         if (bipolar)
         {
-            g.setColour(p[7]);
+            g.setColour(p.dimText);
             g.fillRect(start - 0.5f, centreY - 5.0f, 1.0f, 10.0f);
         }
     }
-    g.setColour(p[9]);
+    g.setColour(p.accent);
     g.fillRoundedRectangle(lo, centreY - t / 2.0f, hi - lo, t, t / 2.0f);
 
-    g.setColour(p[8]);
+    g.setColour(p.text);
     if (p.glow)
         g.fillRect(sliderPos - 1.5f, centreY - 6.0f, 3.0f, 12.0f);
     else
@@ -347,7 +347,7 @@ void LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, i
     const bool bipolar = ui::isBipolar(slider);
     const float o = bipolar ? (startAngle + endAngle) / 2.0f : startAngle;
     const bool disabled = isDisabledHere(slider);
-    const auto c = disabled ? p[7] : p[9];
+    const auto c = disabled ? p.dimText : p.accent;
     const bool hovered = slider.isMouseOverOrDragging();
     const auto at = [&](float angle, float radius)
     { return centre + juce::Point<float>(radius * std::sin(angle), -radius * std::cos(angle)); };
@@ -368,13 +368,13 @@ void LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, i
             const float angle = startAngle + (float)i * (endAngle - startAngle) / (float)n;
             const float length = i % 6 == 0 ? 6.0f : 4.0f;
             const bool lit = !disabled && angle >= lo - 0.001f && angle <= hi + 0.001f;
-            g.setColour(lit ? p[9].withAlpha((juce::uint8)0xE6) : p[6].brighter(0.25f));
+            g.setColour(lit ? p.accent.withAlpha((juce::uint8)0xE6) : p.track.brighter(0.25f));
             g.drawLine(juce::Line<float>(at(angle, juce::jmax(0.0f, r - 1.0f)),
                                          at(angle, juce::jmax(0.0f, r - length))),
                        1.2f);
         }
         const float a = juce::jmax(0.0f, r - (large ? 11.0f : 9.0f));
-        g.setColour(p[6]);
+        g.setColour(p.track);
         g.strokePath(arc(a, startAngle, endAngle), juce::PathStrokeType(1.0f));
         if (std::abs(u - o) > 0.01f)
         {
@@ -387,13 +387,13 @@ void LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, i
                          juce::PathStrokeType(large ? 2.5f : 2.0f, juce::PathStrokeType::curved, round));
         }
         const float q = juce::jmax(0.0f, a - (large ? 8.0f : 6.0f));
-        g.setColour(p[3].withAlpha((juce::uint8)0xE6));
+        g.setColour(p.well.withAlpha((juce::uint8)0xE6));
         g.fillEllipse(centre.x - q, centre.y - q, 2.0f * q, 2.0f * q);
-        g.setColour(p[9].withAlpha((juce::uint8)(hovered ? 0x99 : 0x40)));
+        g.setColour(p.accent.withAlpha((juce::uint8)(hovered ? 0x99 : 0x40)));
         g.drawEllipse(centre.x - q, centre.y - q, 2.0f * q, 2.0f * q, 1.0f);
         const float dot = large ? 5.0f : 4.0f;
         const auto tip = at(u, 0.8f * q);
-        g.setColour(disabled ? p[8].withAlpha((juce::uint8)0x66) : p[8]);
+        g.setColour(disabled ? p.text.withAlpha((juce::uint8)0x66) : p.text);
         g.fillEllipse(tip.x - dot / 2.0f, tip.y - dot / 2.0f, dot, dot);
         return;
     }
@@ -401,7 +401,7 @@ void LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, i
     const float t = large ? 3.0f : 2.0f;
     const juce::PathStrokeType track(t, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     const float ar = juce::jmax(0.0f, r - 1.5f);
-    g.setColour(p[6]);
+    g.setColour(p.track);
     g.strokePath(arc(ar, startAngle, endAngle), track);
     if (std::abs(u - o) > 0.01f)
     {
@@ -409,13 +409,13 @@ void LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, i
         g.strokePath(arc(ar, lo, hi), track);
     }
     const float b = juce::jmax(0.0f, r - t - 4.0f);
-    g.setGradientFill(juce::ColourGradient(p[4].brighter(hovered ? 0.18f : 0.1f), 0.0f, centre.y - b, p[3],
-                                           0.0f, centre.y + b, false));
+    g.setGradientFill(juce::ColourGradient(p.raised.brighter(hovered ? 0.18f : 0.1f), 0.0f, centre.y - b,
+                                           p.well, 0.0f, centre.y + b, false));
     g.fillEllipse(centre.x - b, centre.y - b, 2.0f * b, 2.0f * b);
-    g.setColour(p[2].brighter(0.15f));
+    g.setColour(p.outline.brighter(0.15f));
     const float bo = juce::jmax(0.0f, b - 0.5f);
     g.drawEllipse(centre.x - bo, centre.y - bo, 2.0f * bo, 2.0f * bo, 1.0f);
-    g.setColour(disabled ? p[8].withAlpha((juce::uint8)0x66) : p[8].withAlpha((juce::uint8)0xF2));
+    g.setColour(disabled ? p.text.withAlpha((juce::uint8)0x66) : p.text.withAlpha((juce::uint8)0xF2));
     g.drawLine(juce::Line<float>(at(u, 0.35f * b), at(u, 0.85f * b)), large ? 2.5f : 1.8f);
 }
 
@@ -435,9 +435,9 @@ void LookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, int w
     const auto& p = palette();
     const auto area = juce::Rectangle<float>(0.0f, 0.0f, (float)width, (float)height);
     const float radius = p.glow ? 3.0f : 6.0f;
-    g.setColour(p[3].withAlpha((juce::uint8)0xF7));
+    g.setColour(p.well.withAlpha((juce::uint8)0xF7));
     g.fillRoundedRectangle(area, radius);
-    g.setColour(p.glow ? p[9].withAlpha((juce::uint8)0x80) : p[2].brighter(0.2f));
+    g.setColour(p.glow ? p.accent.withAlpha((juce::uint8)0x80) : p.outline.brighter(0.2f));
     g.drawRoundedRectangle(area.reduced(0.5f), radius, 1.0f);
     tooltipLayout(text, (float)width - 22.0f)
         .draw(g, juce::Rectangle<float>(11.0f, 8.0f, (float)width - 22.0f, (float)height - 16.0f));
@@ -449,7 +449,7 @@ void SkinButton::paintButton(juce::Graphics& g, bool highlighted, bool)
 {
     const auto& p = palette();
     const auto box = getLocalBounds().toFloat().withSizeKeepingCentre(14.0f, 14.0f);
-    g.setColour(highlighted ? p[8] : p[7]);
+    g.setColour(highlighted ? p.text : p.dimText);
     g.drawEllipse(box, 1.3f);
     juce::Path half;
     half.addPieSegment(box, 0.0f, juce::MathConstants<float>::pi, 0.0f);

@@ -10,8 +10,10 @@ Skin skinNow = Skin::space;
 Palette makePalette(std::array<juce::uint32, 11> argb, bool glow)
 {
     Palette p;
+    juce::Colour* entries[] = {&p.background, &p.panel,   &p.outline, &p.well,   &p.raised,      &p.edge,
+                               &p.track,      &p.dimText, &p.text,    &p.accent, &p.secondAccent};
     for (size_t i = 0; i < argb.size(); ++i)
-        p.colours[i] = juce::Colour(argb[i]);
+        *entries[i] = juce::Colour(argb[i]);
     p.glow = glow;
     return p;
 }

@@ -18,15 +18,11 @@ enum class Skin
 Skin currentSkin() noexcept;
 void setCurrentSkin(Skin skin) noexcept;
 
-/** Eleven colours by role, and whether the skin glows. Entry numbers are used throughout the editor:
-    0 background, 1 panel, 2 outline, 3 well, 4 raised, 5 edge, 6 track, 7 dim text, 8 text, 9 accent,
-    10 second accent. */
+/** The eleven colours of a skin, by role, and whether the skin glows. */
 struct Palette
 {
-    std::array<juce::Colour, 11> colours;
+    juce::Colour background, panel, outline, well, raised, edge, track, dimText, text, accent, secondAccent;
     bool glow = false;
-
-    juce::Colour operator[](int entry) const noexcept { return colours[(size_t)juce::jlimit(0, 10, entry)]; }
 };
 
 const Palette& getPalette(Skin skin);

@@ -51,15 +51,15 @@ void Keyboard::drawWhiteNote(int note, juce::Graphics& g, juce::Rectangle<float>
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     juce::Colour colour;
     if (isDown)
-        colour = p[9];
+        colour = p.accent;
     else if (isOver)
     {
-        const auto e = p[5];
+        const auto e = p.edge;
         colour = juce::Colour((juce::uint8)(e.getRed() / 1.3f), (juce::uint8)(e.getGreen() / 1.3f),
                               (juce::uint8)(e.getBlue() / 1.3f), e.getAlpha());
     }
     else
-        colour = p[4].brighter(p.glow ? 0.16f : 0.12f);
+        colour = p.raised.brighter(p.glow ? 0.16f : 0.12f);
     g.setColour(colour);
     // Drawn 4 px above the key so that only its lower corners are round.
     g.fillRoundedRectangle(x + 1.0f, y - 4.0f, juce::jmax(w - 2.0f, 0.0f), h + 4.0f, 3.0f);
@@ -67,7 +67,7 @@ void Keyboard::drawWhiteNote(int note, juce::Graphics& g, juce::Rectangle<float>
     if (note % 12 == 0 && !isDown)
     {
         const float th = juce::jmin(h, 14.0f);
-        g.setColour(p[7]);
+        g.setColour(p.dimText);
         g.setFont(font(10.5f));
         g.drawText(noteName(note),
                    juce::Rectangle<float>(x + 1.0f, y + h - th, juce::jmax(w - 2.0f, 0.0f), th),
@@ -80,9 +80,9 @@ void Keyboard::drawBlackNote(int, juce::Graphics& g, juce::Rectangle<float> area
 {
     const auto& p = palette();
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    g.setColour(p[0]);
+    g.setColour(p.background);
     g.fillRoundedRectangle(x - 1.5f, y - 4.0f, w + 3.0f, h + 4.0f, 3.0f);
-    g.setColour(isDown ? p[9] : (isOver ? p[3].brighter(0.15f) : p[3]));
+    g.setColour(isDown ? p.accent : (isOver ? p.well.brighter(0.15f) : p.well));
     g.fillRoundedRectangle(x, y - 4.0f, w, h + 4.0f, 3.0f);
 }
 

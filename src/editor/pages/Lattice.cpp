@@ -130,7 +130,7 @@ void Lattice::paint(juce::Graphics& g)
     const int set = asIndex(valueOf(processor, pid::ratioSet));
     const auto scale = processor.getScale();
     const auto places = scale.places();
-    g.setColour(p[7]);
+    g.setColour(p.dimText);
     g.setFont(font(12.5f));
     g.drawFittedText(describeSet(set, &scale), 24, 34, juce::jmax(w - 48, 0), 18,
                      juce::Justification::centredLeft, 1, 0.8f);
@@ -145,10 +145,10 @@ void Lattice::paint(juce::Graphics& g)
         const int x = xOf((float)hz, w);
         if (B > 60)
         {
-            g.setColour(p[6]);
+            g.setColour(p.track);
             g.fillRect(x, 60, 1, B - 60);
         }
-        g.setColour(p[7].withAlpha((juce::uint8)0xB2));
+        g.setColour(p.dimText.withAlpha((juce::uint8)0xB2));
         const auto label = hz >= 1000 ? juce::String(hz / 1000) + "k" : juce::String(hz);
         g.drawText(label, x - 20, B + 4, 40, 12, juce::Justification::centred, false);
     }
@@ -159,12 +159,12 @@ void Lattice::paint(juce::Graphics& g)
     {
         if (B > 90)
         {
-            g.setColour(p[9].withAlpha((juce::uint8)0x2E));
+            g.setColour(p.accent.withAlpha((juce::uint8)0x2E));
             g.fillRect(m.x, 90, 1, B - 90);
         }
         if (m.labelled)
         {
-            g.setColour(p[7]);
+            g.setColour(p.dimText);
             g.drawText(getRatioText(set, m.place, &scale), m.x - 22, 60 + 13 * m.row, 44, 13,
                        juce::Justification::centred, false);
         }
@@ -173,7 +173,7 @@ void Lattice::paint(juce::Graphics& g)
     // The root's line starts under the ratio labels, so that it does not strike through the "1".
     if (B > 87)
     {
-        g.setColour(p[8].withAlpha((juce::uint8)0x80));
+        g.setColour(p.text.withAlpha((juce::uint8)0x80));
         g.fillRect(xOf(root, w), 87, 1, B - 87);
     }
 
@@ -181,7 +181,7 @@ void Lattice::paint(juce::Graphics& g)
     {
         const float x = (float)xOf(now.subHz, w);
         const float top = (float)B - (float)P / 4.0f;
-        g.setColour(p[7]);
+        g.setColour(p.dimText);
         g.fillRect(x - 1.5f, top, 3.0f, (float)B - top);
         g.drawText("SUB", juce::Rectangle<float>(x - 20.0f, top - 14.0f, 40.0f, 12.0f),
                    juce::Justification::centred, false);
@@ -200,15 +200,15 @@ void Lattice::paint(juce::Graphics& g)
         const float alpha = juce::jlimit(0.0f, 1.0f, view.activity + 0.3f);
         if (B > m.top)
         {
-            g.setColour(p[9].withAlpha(alpha));
+            g.setColour(p.accent.withAlpha(alpha));
             g.fillRect((float)m.x - 1.5f, (float)m.top, 3.0f, (float)(B - m.top));
         }
         if (beat > 0.0f && B > m.top + 10)
         {
-            g.setColour(p[9].withAlpha(alpha * 0.5f));
+            g.setColour(p.accent.withAlpha(alpha * 0.5f));
             g.fillRect(xOf(view.frequency + beat, w) + 3, m.top + 10, 1, B - m.top - 10);
         }
-        g.setColour(p[8]);
+        g.setColour(p.text);
         g.drawText(lineLetter(m.line), m.letter, juce::Justification::centredLeft, false);
     }
 }

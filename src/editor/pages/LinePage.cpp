@@ -298,22 +298,22 @@ void LinePage::paint(juce::Graphics& g)
         {
             // Along the flat of the tab's bottom edge, clear of its rounded ends.
             const int inset = juce::jmax(8, juce::roundToInt(LookAndFeel::fieldRadius(tab.toFloat())));
-            g.setColour(p[9]);
+            g.setColour(p.accent);
             g.fillRect(x + inset, strip.getBottom() - 2, tab.getWidth() - 2 * inset, 2);
         }
         const bool on = isOn(valueOf(processor, lineParam(i, slot::on)));
-        g.setColour(chosen ? p[8] : (on ? p[8].withAlpha((juce::uint8)0xB2) : p[7]));
+        g.setColour(chosen ? p.text : (on ? p.text.withAlpha((juce::uint8)0xB2) : p.dimText));
         g.setFont(heading(12.0f));
         g.drawText("LINE " + lineLetter(i), x + 30, strip.getY(), 70, strip.getHeight(),
                    juce::Justification::centredLeft, true);
-        g.setColour(p[7]);
+        g.setColour(p.dimText);
         g.setFont(font(11.5f));
         const int source = lineParam(i, slot::source);
         g.drawText(choiceName(source, valueOf(processor, source)), x + 98, strip.getY(),
                    juce::jmax(tw - 110, 0), strip.getHeight(), juce::Justification::centredLeft, true);
         if (WindowSurface(processor).lineWhy(i).isNotEmpty())
         {
-            g.setColour(p[10]);
+            g.setColour(p.secondAccent);
             g.fillEllipse(juce::Rectangle<float>(5.0f, 5.0f)
                               .withCentre({(float)(x + tw - 6 - 8), (float)(strip.getY() + 8)}));
         }

@@ -74,7 +74,7 @@ void LineStrip::paint(juce::Graphics& g)
 
     if (isMouseOver(true))
     {
-        g.setColour(p[9].withAlpha((juce::uint8)0x12));
+        g.setColour(p.accent.withAlpha((juce::uint8)0x12));
         g.fillRoundedRectangle(getLocalBounds().toFloat(), 3.0f);
     }
 
@@ -84,7 +84,7 @@ void LineStrip::paint(juce::Graphics& g)
     const bool twoRows = why.isNotEmpty() && namesRowHeight(getHeight()) > 0;
     const int h = twoRows ? namesRowHeight(getHeight()) : getHeight();
 
-    const auto text = on ? p[8] : p[7];
+    const auto text = on ? p.text : p.dimText;
     const int letterWidth = juce::jmin(juce::jmax(w - 26, 0), 20);
     g.setColour(text);
     g.setFont(heading(12.0f));
@@ -105,27 +105,27 @@ void LineStrip::paint(juce::Graphics& g)
     const int source = lineParam(line, slot::source);
     const int play = lineParam(line, slot::play);
     field(choiceName(source, valueOf(processor, source)), text, 70);
-    field(choiceName(play, valueOf(processor, play)), p[7], 56);
+    field(choiceName(play, valueOf(processor, play)), p.dimText, 56);
     const auto place = isOn(valueOf(processor, lineParam(line, slot::lock)))
                            ? juce::String("LOCKED")
                            : "x" + getRatioText(asIndex(valueOf(processor, pid::ratioSet)),
                                                 asIndex(valueOf(processor, lineParam(line, slot::ratio))),
                                                 scaleForTexts(processor));
-    field(place, on ? p[8].withAlpha((juce::uint8)0xD9) : p[7], 64);
+    field(place, on ? p.text.withAlpha((juce::uint8)0xD9) : p.dimText, 64);
     const auto view = readingsOf(processor).lines[(size_t)line];
     field(on ? hzText(view.frequency) : juce::String(), text, 70);
 
     const int mw = juce::jmin(remaining, 60);
     const int bx = x + (mw - 54) / 2, by = (h - 3) / 2;
-    g.setColour(p[6]);
+    g.setColour(p.track);
     g.fillRect(bx, by, 54, 3);
     const float peak = juce::jmax(0.0f, view.peak);
-    g.setColour(p[9]);
+    g.setColour(p.accent);
     g.fillRect((float)bx, (float)by, juce::jmin(std::sqrt(peak) * 54.0f, 54.0f), 3.0f);
     x += mw;
     remaining -= mw;
 
-    g.setColour(p[10]);
+    g.setColour(p.secondAccent);
     g.setFont(reasonFont());
     if (twoRows)
         g.drawFittedText(why, reasonBox(w, getHeight()), juce::Justification::centredLeft, 1, 0.7f);

@@ -122,7 +122,7 @@ void MotionPage::paint(juce::Graphics& g)
 {
     const auto& p = palette();
     LookAndFeel::drawPanel(g, matrix.toFloat(), 10.0f, "WHAT MOVES WHAT");
-    g.setColour(p[7]);
+    g.setColour(p.dimText);
     g.setFont(font(11.5f));
     const int x = matrix.getX(), y = matrix.getY() + 34;
     g.drawText("SOURCE", x + 16, y, 150, 14, juce::Justification::centredLeft, false);
@@ -135,7 +135,7 @@ void MotionPage::paint(juce::Graphics& g)
     {
         const auto s = slots[(size_t)k]->amount.getBounds();
         const bool zero = std::abs(valueOf(processor, pid::mat1Amt + 3 * k)) < 1.0e-6f;
-        g.setColour(zero ? p[7] : p[8]);
+        g.setColour(zero ? p.dimText : p.text);
         g.drawText(amountTexts[k], s.getRight() + 12, s.getY(),
                    juce::jmax(0, matrix.getRight() - 16 - s.getRight() - 12), s.getHeight(),
                    juce::Justification::centredLeft, true);

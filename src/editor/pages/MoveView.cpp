@@ -37,11 +37,11 @@ void MoveView::paint(juce::Graphics& g)
         else
             trace.lineTo(point);
     }
-    g.setColour(p[9]);
+    g.setColour(p.accent);
     g.strokePath(trace, juce::PathStrokeType(1.4f));
     if (iw > 0.0f)
     {
-        g.setColour(p[6]);
+        g.setColour(p.track);
         g.fillRect(8.0f, (float)juce::roundToInt(mid), iw, 1.0f);
     }
 }

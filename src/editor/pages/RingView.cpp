@@ -106,18 +106,18 @@ void RingView::paint(juce::Graphics& g)
             if (pulse)
             {
                 const float d = juce::jmax(2.0f, juce::jmin(4.0f + 4.0f * v, room));
-                g.setColour(i == sounding ? p[8] : p[9]);
+                g.setColour(i == sounding ? p.text : p.accent);
                 g.fillEllipse(juce::Rectangle<float>(d, d).withCentre(point));
             }
             else
             {
-                g.setColour(i == sounding ? p[7] : p[6].brighter(0.3f));
+                g.setColour(i == sounding ? p.dimText : p.track.brighter(0.3f));
                 const float d = juce::jmax(2.0f, juce::jmin(4.0f, room));
                 g.fillEllipse(juce::Rectangle<float>(d, d).withCentre(point));
             }
             if (e != 0 || v < 0.999f)
             {
-                g.setColour(p[8].withAlpha((juce::uint8)0xCC));
+                g.setColour(p.text.withAlpha((juce::uint8)0xCC));
                 g.drawEllipse(juce::Rectangle<float>(12.0f, 12.0f).withCentre(point), 1.0f);
             }
             if (e != 0 && R > 0.0f)
@@ -129,7 +129,7 @@ void RingView::paint(juce::Graphics& g)
                            false);
             }
         }
-        g.setColour(p[7]);
+        g.setColour(p.dimText);
         g.setFont(font(11.0f));
         g.drawText(juce::String(k) + " / " + juce::String(n),
                    juce::Rectangle<float>(centre.x - 30.0f, centre.y - 8.0f, 60.0f, 16.0f),
@@ -138,7 +138,7 @@ void RingView::paint(juce::Graphics& g)
     }
 
     const auto circle = juce::Rectangle<float>(2.0f * R, 2.0f * R).withCentre(centre);
-    g.setColour(p[6].brighter(0.2f));
+    g.setColour(p.track.brighter(0.2f));
     if (R > 0.0f)
         g.drawEllipse(circle, 1.0f);
     const auto textArea = juce::Rectangle<float>(centre.x - R, centre.y - 10.0f, 2.0f * R, 20.0f);
@@ -147,7 +147,7 @@ void RingView::paint(juce::Graphics& g)
     {
         if (filled && R > 0.0f)
         {
-            g.setColour(p[9].withAlpha((juce::uint8)0x2E));
+            g.setColour(p.accent.withAlpha((juce::uint8)0x2E));
             g.fillEllipse(circle);
         }
         g.setColour(colour);
@@ -156,19 +156,19 @@ void RingView::paint(juce::Graphics& g)
     if (play == 0)
     {
         if (readingsOf(processor).hushLamp)
-            say("HUSHED", p[7], false);
+            say("HUSHED", p.dimText, false);
         else
-            say("ALWAYS", p[9], true);
+            say("ALWAYS", p.accent, true);
     }
     else if (play == 1)
     {
         if (readingsOf(processor).heldKeys > 0)
-            say("KEY HELD", p[9], true);
+            say("KEY HELD", p.accent, true);
         else
-            say("PLAY A KEY", p[7], false);
+            say("PLAY A KEY", p.dimText, false);
     }
     else if (play == 3)
-        say("AFTER " + lineLetter(asIndex(value(slot::follow))), p[7], false);
+        say("AFTER " + lineLetter(asIndex(value(slot::follow))), p.dimText, false);
 }
 
 void RingView::mouseDown(const juce::MouseEvent& e)

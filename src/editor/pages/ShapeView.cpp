@@ -49,16 +49,16 @@ void ShapeView::paint(juce::Graphics& g)
     auto filled = shape;
     filled.lineTo(10.0f, y0);
     filled.closeSubPath();
-    g.setColour(pal[9].withAlpha((juce::uint8)0x1F));
+    g.setColour(pal.accent.withAlpha((juce::uint8)0x1F));
     g.fillPath(filled);
-    g.setColour(pal[9]);
+    g.setColour(pal.accent);
     g.strokePath(shape, juce::PathStrokeType(1.6f));
 
     const float A = juce::jlimit(0.0f, 1.0f, readingsOf(processor).lines[(size_t)line].activity);
-    g.setColour(pal[8]);
+    g.setColour(pal.text);
     g.fillEllipse(juce::Rectangle<float>(6.0f, 6.0f).withCentre({iw + 13.0f, y0 - A * ih}));
 
-    g.setColour(pal[7]);
+    g.setColour(pal.dimText);
     g.setFont(font(10.5f));
     g.drawText(asIndex(value(slot::play)) == 0 ? "DRONE: HELD" : "STRUCK", 10, 14, juce::roundToInt(iw),
                juce::jmin(juce::roundToInt(ih), 12), juce::Justification::topRight, false);

@@ -115,16 +115,16 @@ void HistoryPanel::paintListBoxItem(int row, juce::Graphics& g, int w, int h, bo
     {
         const auto r =
             juce::Rectangle<float>(2.0f, 1.0f, (float)juce::jmax(0, w - 4), (float)juce::jmax(0, h - 2));
-        g.setColour(p[9].withAlpha((juce::uint8)(p.glow ? 0x29 : 0x38)));
+        g.setColour(p.accent.withAlpha((juce::uint8)(p.glow ? 0x29 : 0x38)));
         g.fillRoundedRectangle(r, 3.0f);
-        g.setColour(p[9]);
+        g.setColour(p.accent);
         g.fillRect(2, 5, 2, juce::jmax(0, h - 10));
     }
 
     g.setFont(font(13.5f));
-    g.setColour(current ? p[8]
-                : later ? p[7].withAlpha((juce::uint8)0xB2)
-                        : p[8].withAlpha((juce::uint8)0xCC));
+    g.setColour(current ? p.text
+                : later ? p.dimText.withAlpha((juce::uint8)0xB2)
+                        : p.text.withAlpha((juce::uint8)0xCC));
     g.drawText(getRowText(row), 12, 1, juce::jmax(w - 88, 0), juce::jmax(h - 2, 0),
                juce::Justification::centredLeft, true);
 
@@ -132,7 +132,7 @@ void HistoryPanel::paintListBoxItem(int row, juce::Graphics& g, int w, int h, bo
     if (time > 0)
     {
         g.setFont(font(12.0f));
-        g.setColour(later ? p[7].withAlpha((juce::uint8)0x99) : p[7]);
+        g.setColour(later ? p.dimText.withAlpha((juce::uint8)0x99) : p.dimText);
         g.drawText(juce::Time(time).formatted("%H:%M:%S"), 10, 1, juce::jmax(w - 20, 0), juce::jmax(h - 2, 0),
                    juce::Justification::centredRight, false);
     }
@@ -171,11 +171,11 @@ void HistoryPanel::paint(juce::Graphics& g)
 {
     const auto& p = palette();
     const auto area = getLocalBounds().toFloat();
-    g.setColour(p[0].withAlpha((juce::uint8)0xF5));
+    g.setColour(p.background.withAlpha((juce::uint8)0xF5));
     g.fillRoundedRectangle(area, 3.0f);
     LookAndFeel::drawPanel(g, area, 3.0f, "HISTORY");
     g.setFont(font(12.0f));
-    g.setColour(p[7]);
+    g.setColour(p.dimText);
     g.drawText("CLICK A STEP TO GO THERE", 16, getHeight() - 36, juce::jmax(0, getWidth() - 120), 24,
                juce::Justification::centredLeft, true);
 }

@@ -240,7 +240,7 @@ void RandomDock::paint(juce::Graphics& g)
 {
     const auto& p = palette();
     const auto area = getLocalBounds().toFloat();
-    g.setColour(p[0].withAlpha((juce::uint8)0xF0));
+    g.setColour(p.background.withAlpha((juce::uint8)0xF0));
     g.fillRoundedRectangle(area, 3.0f);
     LookAndFeel::drawPanel(g, area, 3.0f, words.title);
 
@@ -250,11 +250,11 @@ void RandomDock::paint(juce::Graphics& g)
         g.setFont(font(12.5f));
         if (wide)
         {
-            g.setColour(p[7]);
+            g.setColour(p.dimText);
             g.drawText("AMOUNT", s.getX() - 64, s.getY(), 58, s.getHeight(),
                        juce::Justification::centredRight, false);
         }
-        g.setColour(p[8]);
+        g.setColour(p.text);
         g.drawText(amountText(getAmount()), s.getRight() + 8, s.getY(), 90, s.getHeight(),
                    juce::Justification::centredLeft, false);
     }
@@ -264,7 +264,7 @@ void RandomDock::paint(juce::Graphics& g)
     g.setFont(font(13.0f));
     if (caption.isNotEmpty())
     {
-        g.setColour(p[8].withAlpha((juce::uint8)0xCC));
+        g.setColour(p.text.withAlpha((juce::uint8)0xCC));
         // A roll's caption ends with what never changes; when the whole does not fit one line, that
         // part goes to a second line under the first rather than falling to an ellipsis.
         const int split = caption.lastIndexOf("   ");
@@ -281,7 +281,7 @@ void RandomDock::paint(juce::Graphics& g)
     }
     else
     {
-        g.setColour(p[7]);
+        g.setColour(p.dimText);
         g.drawText(words.hint, line, juce::Justification::centredLeft, true);
     }
 }

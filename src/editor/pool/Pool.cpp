@@ -137,9 +137,9 @@ void Pool::matchSkin()
     PoolColours c;
     for (int i = 0; i < kNumLines; ++i)
         c.lines[(size_t)i] = fractions(lineColour(i));
-    c.well = fractions(pal[3]);
-    c.text = fractions(pal[8]);
-    c.accent = fractions(pal[9]);
+    c.well = fractions(pal.well);
+    c.text = fractions(pal.text);
+    c.accent = fractions(pal.accent);
     c.glow = pal.glow;
     sim->setColours(c);
 }
@@ -213,9 +213,9 @@ void Pool::paint(juce::Graphics& g)
             g, getWidth(), getHeight(), skinKey,
             [&](juce::Graphics& lg)
             {
-                juce::ColourGradient halo(pal[9].withAlpha(0.0f), cx, cy, pal[9].withAlpha(0.0f), cx + outer,
-                                          cy, true);
-                halo.addColour(juce::jlimit(0.0, 1.0, (double)(B / outer)), pal[9]);
+                juce::ColourGradient halo(pal.accent.withAlpha(0.0f), cx, cy, pal.accent.withAlpha(0.0f),
+                                          cx + outer, cy, true);
+                halo.addColour(juce::jlimit(0.0, 1.0, (double)(B / outer)), pal.accent);
                 lg.setGradientFill(halo);
                 lg.fillEllipse(cx - outer, cy - outer, 2.0f * outer, 2.0f * outer);
             },
@@ -235,19 +235,19 @@ void Pool::paint(juce::Graphics& g)
             well.addEllipse(square.expanded(8.0f));
             well.addEllipse(square);
             well.setUsingNonZeroWinding(false);
-            lg.setGradientFill(juce::ColourGradient(pal[5].brighter(0.35f), square.getX(), square.getY(),
-                                                    pal[3], square.getRight(), square.getBottom(), false));
+            lg.setGradientFill(juce::ColourGradient(pal.edge.brighter(0.35f), square.getX(), square.getY(),
+                                                    pal.well, square.getRight(), square.getBottom(), false));
             lg.fillPath(well);
             juce::Path edge;
             edge.addEllipse(square.expanded(2.0f));
             edge.addEllipse(square);
             edge.setUsingNonZeroWinding(false);
-            lg.setColour(pal[3]);
+            lg.setColour(pal.well);
             lg.fillPath(edge);
         },
         1.0f, &clips.basin);
 
-    g.setColour(pal[9].withAlpha(0.08f + 0.16f * level));
+    g.setColour(pal.accent.withAlpha(0.08f + 0.16f * level));
     g.drawEllipse(square.reduced(0.5f), 1.0f);
 
     // Strike rings spread from where each strike landed, fading as they go.
@@ -299,10 +299,10 @@ void Pool::paintWater(juce::Graphics& g, const juce::Rectangle<float>& square)
     // Scaled to the screen's own pixels and drawn one to one, the picture is copied, not resampled.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const int n = juce::jmax(1, juce::roundToInt(square.getWidth() * scale));
-    if (waterStale || water.image().getWidth() != n || shownWell != palette()[3])
+    if (waterStale || water.image().getWidth() != n || shownWell != palette().well)
     {
         const bool resized = water.image().getWidth() != n;
-        shownWell = palette()[3];
+        shownWell = palette().well;
         water.update(sim->image(), PoolSim::size, shownWell, n, true);
         waterStale = false;
         if (resized)
@@ -335,7 +335,7 @@ void Pool::paintRimLetters(juce::Graphics& g, const PoolDisc& d, const PoolInput
 
         const auto letterAt = onDial(cx, cy, B + 20.0f, degrees);
         // An off line's letter and dot stay readable (the dim label colour), untinted by its line colour.
-        g.setColour(on ? pal[7].interpolatedWith(lc, std::max(z, 0.35f)) : pal[7]);
+        g.setColour(on ? pal.dimText.interpolatedWith(lc, std::max(z, 0.35f)) : pal.dimText);
         g.drawText(juce::String::charToString((juce::juce_wchar)('A' + k)),
                    juce::Rectangle<float>(24.0f, 16.0f).withCentre(letterAt), juce::Justification::centred,
                    false);
@@ -352,7 +352,7 @@ void Pool::paintRimLetters(juce::Graphics& g, const PoolDisc& d, const PoolInput
         }
         else
         {
-            g.setColour(pal[7]);
+            g.setColour(pal.dimText);
         }
         g.fillEllipse(juce::Rectangle<float>(4.5f, 4.5f).withCentre(dotAt));
     }
@@ -377,7 +377,7 @@ void Pool::paintCaption(juce::Graphics& g)
 
     const int band = std::min(getHeight(), 14);
     g.setFont(font(12.0f));
-    g.setColour(palette()[7]);
+    g.setColour(palette().dimText);
     g.drawText(text, juce::Rectangle<int>(0, getHeight() - band, getWidth(), band),
                juce::Justification::centred, false);
 }
