@@ -76,7 +76,7 @@ void Section::resized()
 {
     const int w = getWidth(), h = getHeight();
     if (lamp != nullptr)
-        lamp->setBounds(10, 10, 22, 22);
+        lamp->setBounds(10, headerTop, headerHeight, headerHeight);
 
     int right = w - 12;
     for (auto it = headerControls.rbegin(); it != headerControls.rend(); ++it)
@@ -87,7 +87,7 @@ void Section::resized()
         int cw = control.getWidth() > 0 ? control.getWidth() : 56;
         if (auto* button = dynamic_cast<juce::TextButton*>(&control))
             cw = juce::jmax(44, font(12.5f).getStringWidth(button->getButtonText()) + 22);
-        control.setBounds(right - cw, 10, cw, 22);
+        control.setBounds(right - cw, headerTop, cw, headerHeight);
         right = right - cw - 6;
     }
 
@@ -115,7 +115,7 @@ void Section::resized()
             if (!k->isVisible())
                 continue;
             const int kw = juce::jmin(remaining, c / juce::jmax(visible, 1));
-            k->setBounds(left, 46, kw, kh);
+            k->setBounds(left, bodyTop, kw, kh);
             left += kw;
             remaining -= kw;
         }
@@ -125,7 +125,7 @@ void Section::resized()
     const int cellW = c / columns;
     const int cellH = kh / juce::jmax(rows, 1);
     for (int i = 0; i < count; ++i)
-        knobs[(size_t)i]->setBounds(x + cellW * (i % columns), 46 + cellH * (i / columns), cellW, cellH);
+        knobs[(size_t)i]->setBounds(x + cellW * (i % columns), bodyTop + cellH * (i / columns), cellW, cellH);
 }
 
 juce::Rectangle<int> Section::textRow(const juce::String& text) const
@@ -151,7 +151,8 @@ void Section::paint(juce::Graphics& g)
     // The title ends before the first header control; a long one is set narrower rather than run under it.
     int titleEnd = base + 260;
     for (auto* child : getChildren())
-        if (child->isVisible() && child != lamp.get() && child->getY() < 32 && child->getBottom() > 10)
+        if (child->isVisible() && child != lamp.get() && child->getY() < headerTop + headerHeight &&
+            child->getBottom() > headerTop)
             titleEnd = juce::jmin(titleEnd, child->getX() - 8);
     if (p.glow)
     {
@@ -163,14 +164,14 @@ void Section::paint(juce::Graphics& g)
         const int x = lamp != nullptr ? base : base + 11;
         g.setColour(p.text.withAlpha((juce::uint8)(on ? 0xBF : 0x66)));
         g.setFont(heading(11.0f));
-        g.drawFittedText(title, x, 10, juce::jmax(0, titleEnd - x), 22, juce::Justification::centredLeft, 1,
-                         0.7f);
+        g.drawFittedText(title, x, headerTop, juce::jmax(0, titleEnd - x), headerHeight,
+                         juce::Justification::centredLeft, 1, 0.7f);
     }
     else
     {
         g.setColour(p.dimText);
         g.setFont(font(13.5f));
-        g.drawFittedText(title, base, 10, juce::jmax(0, titleEnd - base), 22,
+        g.drawFittedText(title, base, headerTop, juce::jmax(0, titleEnd - base), headerHeight,
                          juce::Justification::centredLeft, 1, 0.7f);
     }
     if (!on)

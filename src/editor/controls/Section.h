@@ -17,6 +17,10 @@ namespace orvo::kestil::ui
 class Section : public juce::Component
 {
 public:
+    /** The header row (lamp, title, header controls) stands headerTop below the section's top and is
+        headerHeight tall; the knobs start at bodyTop, below the warning and note line. */
+    static constexpr int headerTop = 10, headerHeight = 22, bodyTop = 46;
+
     Section(OrvoKestilProcessor& processor, const juce::String& title, const juce::String& resetPart = {},
             int lampIndex = -1);
     ~Section() override;

@@ -48,7 +48,7 @@ inline int gapIn(int remaining)
 template <class T, class... Args> T* addSized(Section& section, int width, Args&&... args)
 {
     auto* control = section.addHeader<T>(std::forward<Args>(args)...);
-    control->setSize(width, 22);
+    control->setSize(width, Section::headerHeight);
     section.resized();
     return control;
 }
