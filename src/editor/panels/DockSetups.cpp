@@ -50,7 +50,8 @@ std::unique_ptr<RandomDock> makeResetPanel()
 int dockHeight(int numChips)
 {
     const int rows = juce::jmax(1, (numChips + 6) / 7);
-    return 116 + 30 * rows;
+    // The header band, the chip rows, the quick row, the caption's row and the bottom row.
+    return 146 + 30 * rows;
 }
 
 } // namespace orvo::kestil::ui

@@ -13,7 +13,8 @@ std::unique_ptr<RandomDock> makeRandomDock();
     parts ticked, no AMOUNT. The owner connects its callbacks. */
 std::unique_ptr<RandomDock> makeResetPanel();
 
-/** The height of a 600-wide dock with `numChips` chips: seven to a row, at least one row. */
+/** The height of a dock with `numChips` chips: seven to a row, at least one row, the caption on a row
+    of its own. */
 int dockHeight(int numChips);
 
 } // namespace orvo::kestil::ui

@@ -2,6 +2,7 @@
 
 #include "editor/controls/Properties.h"
 #include "editor/look/LookAndFeel.h"
+#include "editor/pages/PoolPage.h"
 #include "editor/panels/DockSetups.h"
 #include "processor/EditorSettings.h"
 
@@ -54,8 +55,9 @@ RandomDock::Layout RandomDock::layOut(int w, int h, int numChips, const juce::St
     l.wide = w >= wideFrom;
     const int iw = juce::jmax(w - 32, 0);
 
-    // Chips under a header band of 38, rows of 24 with gaps of 6.
-    l.columns = juce::jlimit(1, juce::jmax(1, numChips), (iw + 6) / 78);
+    // Chips under a header band of 38, rows of 24 with gaps of 6; seven to a row, fewer only where a
+    // chip would get narrower than its longest word (61).
+    l.columns = juce::jlimit(1, juce::jmax(1, juce::jmin(numChips, 7)), (iw + 6) / 67);
     l.rows = (numChips + l.columns - 1) / l.columns;
     l.chipWidth = juce::jmax(0, (iw - 6 * (l.columns - 1)) / l.columns);
     for (int i = 0; i < numChips; ++i)
@@ -76,6 +78,10 @@ RandomDock::Layout RandomDock::layOut(int w, int h, int numChips, const juce::St
     const int quickEnd = l.quicks.empty() ? 16 : l.quicks.back().getRight();
     const int sliderX = quickEnd + 6 + (l.wide ? 70 : 4);
     l.slider = {sliderX, quickY, juce::jmax(0, juce::jmin(w - sliderX - 96, 160)), 24};
+
+    // The caption has a row of its own between the quick row and the bottom row, across the whole
+    // inside, so a roll's description and what never changes fit on two lines.
+    l.caption = {16, quickY + 30, iw, juce::jmax(0, h - 42 - (quickY + 30))};
 
     // The bottom row, right to left: action, close, compare.
     const int y = h - 36;
@@ -231,11 +237,6 @@ void RandomDock::resized()
     originalButton.setBounds(l.original);
 }
 
-int RandomDock::leftmostBottomButton() const
-{
-    return originalButton.isVisible() ? originalButton.getX() : closeButton.getX();
-}
-
 void RandomDock::paint(juce::Graphics& g)
 {
     const auto& p = palette();
@@ -259,8 +260,7 @@ void RandomDock::paint(juce::Graphics& g)
                    juce::Justification::centredLeft, false);
     }
 
-    const int h = getHeight();
-    const auto line = juce::Rectangle<int>(16, h - 36, juce::jmax(0, leftmostBottomButton() - 28), 24);
+    const auto box = layOut(getWidth(), getHeight(), getNumChips(), {}, true).caption;
     g.setFont(font(13.0f));
     if (caption.isNotEmpty())
     {
@@ -268,28 +268,32 @@ void RandomDock::paint(juce::Graphics& g)
         // A roll's caption ends with what never changes; when the whole does not fit one line, that
         // part goes to a second line under the first rather than falling to an ellipsis.
         const int split = caption.lastIndexOf("   ");
-        if (split > 0 && g.getCurrentFont().getStringWidthFloat(caption) > (float)line.getWidth())
+        if (g.getCurrentFont().getStringWidthFloat(caption) <= (float)box.getWidth())
+            g.drawText(caption, box, juce::Justification::centredLeft, true);
+        else if (split > 0)
         {
-            const auto upper = line.withY(h - 40).withHeight(16);
+            const auto upper = box.withSizeKeepingCentre(box.getWidth(), 32).withHeight(16);
             g.drawFittedText(caption.substring(0, split).trim(), upper, juce::Justification::centredLeft, 1,
                              0.75f);
             g.drawFittedText(caption.substring(split).trim(), upper.translated(0, 16),
                              juce::Justification::centredLeft, 1, 0.75f);
         }
         else
-            g.drawText(caption, line, juce::Justification::centredLeft, true);
+            g.drawFittedText(caption, box, juce::Justification::centredLeft, 2, 0.75f);
     }
     else
     {
         g.setColour(p.dimText);
-        g.drawText(words.hint, line, juce::Justification::centredLeft, true);
+        g.drawFittedText(words.hint, box, juce::Justification::centredLeft, 2, 0.75f);
     }
 }
 
 juce::Rectangle<int> RandomDock::placeIn(juce::Rectangle<int> pages) const
 {
+    // Over the pool's column only, so the line strips and their letters stay in sight; grown upward.
     const int h = dockHeight(getNumChips());
-    return {pages.getX(), pages.getBottom() - h, 600, h};
+    const int w = PoolPage::layout(pages.getWidth(), pages.getHeight()).pool.getWidth();
+    return {pages.getX(), pages.getBottom() - h, w, h};
 }
 
 bool RandomDock::panelKeyPressed(const juce::KeyPress& key)

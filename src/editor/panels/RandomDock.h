@@ -57,7 +57,7 @@ public:
         int columns = 1, rows = 0, chipWidth = 0;
         std::vector<juce::Rectangle<int>> chips;
         std::vector<juce::Rectangle<int>> quicks;
-        juce::Rectangle<int> slider, action, close, original;
+        juce::Rectangle<int> slider, caption, action, close, original;
         bool wide = false;
     };
 
@@ -92,7 +92,7 @@ public:
     std::function<void(const juce::StringArray& words, float amount)> onRoll;
     std::function<void()> onOriginal;
 
-    /** On the pages' bottom edge, 600 wide, as tall as its rows of chips need. */
+    /** On the pages' bottom edge, as wide as the pool's column, as tall as its rows of chips need. */
     juce::Rectangle<int> placeIn(juce::Rectangle<int> pages) const override;
     void paint(juce::Graphics&) override;
     void resized() override;
@@ -116,7 +116,6 @@ private:
     /** RETURN rolls. */
     bool panelKeyPressed(const juce::KeyPress&) override;
     void ticksChanged();
-    int leftmostBottomButton() const;
 
     std::vector<std::unique_ptr<ChipButton>> chipButtons;
     std::vector<std::pair<std::unique_ptr<juce::TextButton>, juce::StringArray>> quickButtons;
