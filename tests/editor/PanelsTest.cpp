@@ -61,8 +61,10 @@ TEST(RandomDockLayout, ColumnsRowsQuickRowSliderAndBottomRowFollowTheWidth)
         // 600 - 32 = 568 inside: seven columns of 76; quick buttons at least 66, AMOUNT 70 after them.
         {600, 13, 7, 2, 76, 66, 16 + 4 * 66 + 3 * 6 + 6 + 70, 130, true, 496, 414, 316, 280},
         {600, 17, 7, 3, 76, 66, 374, 130, true, 496, 414, 316, 280},
-        // 500: six columns of 73; quick buttons at least 56 and the slider only 4 after them.
-        {500, 13, 6, 3, 73, 56, 16 + 4 * 56 + 3 * 6 + 6 + 4, 136, false, 396, 314, 216, 180},
+        // 500, the pool's column: still seven columns, of 61; quick buttons at least 56 and the slider
+        // only 4 after them.
+        {500, 13, 7, 2, 61, 56, 16 + 4 * 56 + 3 * 6 + 6 + 4, 136, false, 396, 314, 216, 180},
+        {500, 17, 7, 3, 61, 56, 268, 136, false, 396, 314, 216, 180},
         // Too narrow for even one chip's width: still one column, never a negative size.
         {20, 3, 1, 3, 0, 56, 268, 0, false, -84, -166, -264, -300},
     };
@@ -85,6 +87,10 @@ TEST(RandomDockLayout, ColumnsRowsQuickRowSliderAndBottomRowFollowTheWidth)
             EXPECT_EQ(l.quicks[q], juce::Rectangle<int>(16 + (int)q * (c.quickWidth + 6), 42 + 30 * c.rows,
                                                         c.quickWidth, 24));
         EXPECT_EQ(l.slider, juce::Rectangle<int>(c.sliderX, 42 + 30 * c.rows, c.sliderWidth, 24));
+        // The caption's row: across the whole inside, two lines high, between the quick and bottom rows
+        // (none left when a too narrow dock needs more rows than its height gives).
+        EXPECT_EQ(l.caption, juce::Rectangle<int>(16, 72 + 30 * c.rows, juce::jmax(0, c.width - 32),
+                                                  c.width >= 500 ? 32 : 0));
         EXPECT_EQ(l.wide, c.wide);
         EXPECT_EQ(l.action, juce::Rectangle<int>(c.actionX, h - 36, 88, 24));
         EXPECT_EQ(l.close, juce::Rectangle<int>(c.closeX, h - 36, 76, 24));
@@ -113,7 +119,7 @@ TEST(RandomDockLayout, TheComponentsSitWhereTheLayoutSays)
     EXPECT_FALSE(dock->isWide());
     dock->setSize(600, dockHeight(13));
     EXPECT_TRUE(dock->isWide());
-    EXPECT_EQ(dock->getActionButton().getBounds(), juce::Rectangle<int>(496, 140, 88, 24));
+    EXPECT_EQ(dock->getActionButton().getBounds(), juce::Rectangle<int>(496, 170, 88, 24));
 }
 
 TEST(RandomDock, TheTwoSetUpsCarryTheirChipsGroupsAndWords)

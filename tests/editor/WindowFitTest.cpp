@@ -590,8 +590,8 @@ TEST_F(EditorTest, ScrollBarsFollowTheSkin)
     EXPECT_EQ(thumbs.size(), 2u);
 }
 
-// A roll's caption, however many parts it names, shows whole: the reassurance goes to a second line
-// instead of falling to an ellipsis.
+// A roll's caption, however many parts it names, shows whole in its row: the reassurance goes to a
+// second line instead of falling to an ellipsis.
 TEST_F(EditorTest, RollCaptionShowsWhole)
 {
     auto& ed = openEditor();
@@ -602,6 +602,8 @@ TEST_F(EditorTest, RollCaptionShowsWhole)
     const juce::String cases[] = {
         "ECHO + SPACE   (ROOT, LEVELS, ON / OFF AND THE KEYS NEVER CHANGE)",
         "FIELD + LINES + SHAPE + FILTER + TIME   (ROOT, LEVELS, ON / OFF AND THE KEYS NEVER CHANGE)",
+        "FIELD + LINES + SHAPE + FILTER + TIME + SURFACE + SUB + ECHO + SPACE + AIR + MOTION + BREAK + BOWL"
+        "   (ROOT, LEVELS, ON / OFF AND THE KEYS NEVER CHANGE)",
     };
     for (const auto& caption : cases)
     {
@@ -612,11 +614,42 @@ TEST_F(EditorTest, RollCaptionShowsWhole)
             juce::Graphics g(recorder);
             dock->paint(g);
         }
-        const float top = (float)dock->getHeight() - 44.0f;
-        const float right = (float)dock->getOriginalButton().getX();
+        const auto row =
+            RandomDock::layOut(dock->getWidth(), dock->getHeight(), dock->getNumChips(), {}, true)
+                .caption.toFloat();
         int drawn = 0;
         for (const auto& o : recorder.origins)
-            drawn += o.y > top && o.x < right ? 1 : 0;
+            drawn += o.y > row.getY() && o.y <= row.getBottom() && o.x < row.getRight() ? 1 : 0;
         EXPECT_EQ(drawn, caption.removeCharacters(" ").length()) << caption;
+    }
+}
+
+// An open dock stands over the pool's column only: the LINES section, its strips and their letters
+// stay in sight at every view size.
+TEST_F(EditorTest, OpenDocksLeaveTheLineStripsInSight)
+{
+    auto& ed = openEditor();
+    auto& pool = static_cast<PoolPage&>(ed.getPage(0));
+    for (const double scale : viewScales)
+    {
+        ed.setScale(scale);
+        pump(20);
+        for (const bool reset : {false, true})
+        {
+            SCOPED_TRACE((reset ? "RESET at " : "RANDOM at ") + juce::String(scale));
+            reset ? ed.toggleResetPanel() : ed.toggleRandomDock();
+            auto* dock = reset ? ed.getResetPanel() : ed.getRandomDock();
+            ASSERT_NE(dock, nullptr);
+            ASSERT_EQ(dock->getParentComponent(), pool.getParentComponent());
+            const auto lines = pool.getLines().getBounds() + pool.getPosition();
+            // The sections' own gap between the dock's edge and the LINES frame.
+            EXPECT_LE(dock->getRight() + 8, lines.getX()) << dock->getBounds().toString();
+            // Where it grew, it grew upward: its bottom stays on the pages' bottom edge.
+            EXPECT_EQ(dock->getBottom(), pool.getBottom());
+            for (int i = 0; i < dock->getNumChips(); ++i)
+                EXPECT_TRUE(dock->getLocalBounds().contains(dock->getChip(i).getBounds()));
+            reset ? ed.toggleResetPanel() : ed.toggleRandomDock();
+            pump(5);
+        }
     }
 }
