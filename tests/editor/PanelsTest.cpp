@@ -363,21 +363,21 @@ TEST_F(EditorTest, ClickingAHistoryRowGoesExactlyThereAndSaysHowFar)
     }
 }
 
-// The window's side: one of the two docks at a time, placed on the pages' bottom edge; choices stored
-// when a dock closes and read when it opens.
+// The window's side: one of the two docks at a time, placed on the pages' bottom edge over the pool's
+// column; choices stored when a dock closes and read when it opens.
 TEST_F(EditorTest, DocksOpenOneAtATimeAndKeepTheirChoices)
 {
     auto& ed = openEditor();
     ed.toggleRandomDock();
     ASSERT_NE(ed.getRandomDock(), nullptr);
-    EXPECT_EQ(ed.getRandomDock()->getBounds(), juce::Rectangle<int>(24, 616 - 176, 600, 176));
+    EXPECT_EQ(ed.getRandomDock()->getBounds(), juce::Rectangle<int>(24, 616 - 206, 500, 206));
     EXPECT_TRUE(ed.getRandomDock()->hasKeyboardFocus(true));
     ed.getRandomDock()->setState("30|ECHO TIME");
 
     ed.toggleResetPanel();
     EXPECT_FALSE(ed.isRandomDockOpen());
     ASSERT_TRUE(ed.isResetPanelOpen());
-    EXPECT_EQ(ed.getResetPanel()->getBounds(), juce::Rectangle<int>(24, 616 - 206, 600, 206));
+    EXPECT_EQ(ed.getResetPanel()->getBounds(), juce::Rectangle<int>(24, 616 - 236, 500, 236));
     EXPECT_EQ(ed.getSettings()->getText("random"), "30|TIME ECHO");
     ed.getResetPanel()->pick({"OUT"});
 
