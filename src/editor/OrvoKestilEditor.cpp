@@ -50,6 +50,7 @@ const char* const hushTip = "HUSH: every DRONE lets go through its RELEASE (stru
 
 constexpr double viewScales[] = {0.70, 0.85, 1.00, 1.15, 1.30, 1.50, 1.75};
 constexpr int presetMenuUserBase = 1000;
+constexpr int presetMenuBrowse = 999; // above every factory program, below the user's files
 
 void repaintAll(juce::Component& component)
 {
@@ -108,7 +109,8 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
     presetKey.setName("preset");
     setStyle(presetKey, Style::preset);
     presetKey.setTooltip(
-        "PRESETS: click for the list. A preset is one undo step: UNDO brings back what you had");
+        "PRESETS: click for the list, or BROWSE (cmd-F) to search, star and listen. A preset is "
+        "one undo step: UNDO brings back what you had");
     presetKey.setButtonText(processor.presetName);
     setStyle(saveKey, Style::pill);
     saveKey.setTooltip("SAVE this sound as one of MY PRESETS (Music / Quendrel / ORVO KESTIL / Presets)");
@@ -217,6 +219,12 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
 OrvoKestilEditor::~OrvoKestilEditor()
 {
     stopTimer();
+    // The window going away is no ESC: the sound being heard stays.
+    if (isBrowserOpen())
+    {
+        processor.keepAudition();
+        panels.close(browserPanel);
+    }
     surface.removeStatusListener(this);
     // A menu left open would answer into a window that no longer exists.
     juce::PopupMenu::dismissAllActiveMenus();
@@ -395,6 +403,8 @@ void OrvoKestilEditor::applySkin(Skin skin)
 void OrvoKestilEditor::addPanels()
 {
     panels.setSettings(settings.get());
+    // The browser first: ESC leaves a visit before it closes anything else.
+    panels.add({[this] { return std::unique_ptr<Panel>(makeBrowser()); }, nullptr, {}, 0});
     // The two docks stand in the same place, on the pages' bottom edge: one at a time.
     constexpr int dockPlace = 1;
     panels.add({[this]
@@ -466,11 +476,67 @@ void OrvoKestilEditor::resetThroughPanel(const juce::StringArray& words)
     panel->repaint();
 }
 
+// The preset browser: one visit of it is one undo step, or none when it is called off. Only KEEP
+// keeps: any other way it closes (ESC, CLOSE, a dock opening in its place) brings back the sound
+// there was.
+
+void OrvoKestilEditor::openBrowser()
+{
+    if (auto* open = getBrowser())
+    {
+        open->focusSearch();
+        return;
+    }
+    // It covers the right column: the history would stand over it.
+    panels.close(historyPanel);
+    panels.open(browserPanel);
+}
+
+std::unique_ptr<BrowserPanel> OrvoKestilEditor::makeBrowser()
+{
+    const auto stored = settings != nullptr ? settings->getText(settingskey::favourites) : juce::String();
+    auto browser = std::make_unique<BrowserPanel>(OrvoKestilProcessor::getUserPresetFolder(),
+                                                  Favourites::fromText(stored), processor.presetName);
+    processor.beginAudition();
+    auto heard = std::make_shared<bool>(false);
+    browser->onAudition = [this, heard](const BrowserEntry& entry)
+    {
+        const bool played = entry.isFactory() ? processor.auditionFactoryPreset(entry.program)
+                                              : processor.auditionUserPreset(entry.file);
+        *heard = *heard || played;
+        return played;
+    };
+    browser->onFavourites = [this](const juce::String& text)
+    {
+        if (settings == nullptr)
+            return;
+        settings->set(settingskey::favourites, text);
+        settings->saveNow();
+    };
+    browser->onSay = [this](const juce::String& text) { say(text); };
+    browser->onFinish = [this, heard](bool keep)
+    {
+        // The window closing has already kept what was heard.
+        if (!processor.isAuditioning())
+            return;
+        if (keep)
+            processor.keepAudition();
+        else
+            processor.cancelAudition();
+        if (*heard)
+            say(keep ? "PRESET  |  " + processor.presetName.toUpperCase() + "  (UNDO takes it back)"
+                     : "PRESET  |  BACK TO " + processor.presetName.toUpperCase());
+    };
+    return browser;
+}
+
 // Menus ----------------------------------------------------------------------------------------
 
 juce::PopupMenu OrvoKestilEditor::buildPresetMenu() const
 {
     juce::PopupMenu menu;
+    menu.addItem(presetMenuBrowse, juce::String::fromUTF8("BROWSE\u2026"));
+    menu.addSeparator();
     const auto& bank = getFactoryPresets();
     juce::StringArray categories;
     for (const auto& preset : bank)
@@ -501,6 +567,11 @@ void OrvoKestilEditor::runPresetMenuResult(int result)
 {
     if (result <= 0)
         return;
+    if (result == presetMenuBrowse)
+    {
+        openBrowser();
+        return;
+    }
     if (result < presetMenuUserBase)
     {
         processor.loadFactoryPreset(result - 1);
@@ -801,6 +872,11 @@ bool OrvoKestilEditor::keyPressed(const juce::KeyPress& key)
             processor.undoManager.redo();
         else
             processor.undoManager.undo();
+        return true;
+    }
+    if (command && !mods.isShiftDown() && letter == 'F')
+    {
+        openBrowser();
         return true;
     }
     if (command && !mods.isShiftDown() && letter == 'Y')

@@ -9,6 +9,7 @@
 #include "editor/look/CachedLayer.h"
 #include "editor/look/FocusRing.h"
 #include "editor/look/LookAndFeel.h"
+#include "editor/panels/BrowserPanel.h"
 #include "editor/panels/HistoryPanel.h"
 #include "editor/panels/Panel.h"
 #include "editor/panels/RandomDock.h"
@@ -52,6 +53,7 @@ public:
     /** The panels over the pages, in ESC order (the table's entries are added in this order). */
     enum PanelIndex
     {
+        browserPanel,
         randomPanel,
         resetPanel,
         historyPanel
@@ -60,6 +62,8 @@ public:
     void toggleRandomDock() { togglePanel(randomPanel); }
     void toggleResetPanel() { togglePanel(resetPanel); }
     void toggleHistory() { togglePanel(historyPanel); }
+    /** Opens the preset browser, or puts the keyboard in its search field when it is open. */
+    void openBrowser();
     void applySkin(orvo::kestil::Skin skin);
     void showPresetMenu();
     void savePreset();
@@ -98,6 +102,11 @@ public:
     bool isRandomDockOpen() const { return isPanelOpen(randomPanel); }
     bool isResetPanelOpen() const { return isPanelOpen(resetPanel); }
     bool isHistoryOpen() const { return isPanelOpen(historyPanel); }
+    bool isBrowserOpen() const { return isPanelOpen(browserPanel); }
+    orvo::kestil::ui::BrowserPanel* getBrowser()
+    {
+        return getPanel<orvo::kestil::ui::BrowserPanel>(browserPanel);
+    }
     orvo::kestil::ui::RandomDock* getRandomDock()
     {
         return getPanel<orvo::kestil::ui::RandomDock>(randomPanel);
@@ -142,6 +151,7 @@ private:
     void compareThroughDock();
     void resetThroughPanel(const juce::StringArray& words);
     void addPanels();
+    std::unique_ptr<orvo::kestil::ui::BrowserPanel> makeBrowser();
     int titleWidth() const;
     juce::Rectangle<int> statusArea() const;
 

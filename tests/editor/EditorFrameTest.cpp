@@ -189,6 +189,7 @@ TEST_F(EditorTest, PresetMenuListsCategoriesInBankOrderAndMyPresets)
         }
     }
     categories.add("MY PRESETS");
+    categories.insert(0, juce::String::fromUTF8("BROWSE\xe2\x80\xa6"));
     EXPECT_EQ(topLevel, categories);
     EXPECT_FALSE(myPresetsEnabled);
 

@@ -134,6 +134,7 @@ TEST(SnapshotTool, BadArgumentsSayOneLineExitTwoAndWriteNothing)
         {"--out", out, "--set", "nosuch=1"},
         {"--out", out, "--set", "root"},
         {"--out", out, "--open", "mixer"},
+        {"--out", out, "--browse"},
         {"--out", out, "--change", "nosuch=1"},
         {"--out", out, "--undo", "-1"},
         {"--out", out, "--undo", "1.5"},
@@ -217,5 +218,45 @@ TEST(SnapshotTool, WritesThePictureAndTheBoundsOfEveryComponent)
     EXPECT_TRUE(fieldShowing);
     EXPECT_TRUE(poolHidden);
     EXPECT_TRUE(history);
+    folder.deleteRecursively();
+}
+
+TEST(SnapshotTool, BrowseOpensTheBrowserTypesTheSearchAndListsEachRowByName)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("kestil-snapshot-browse", "", false);
+    ASSERT_TRUE(folder.createDirectory());
+    const auto png = folder.getChildFile("browse.png");
+    const auto tsv = folder.getChildFile("browse.tsv");
+    int code = 0;
+    const auto output = runTool({"--out", png.getFullPathName(), "--bounds", tsv.getFullPathName(),
+                                 "--browse", "glass", "--settle", "100"},
+                                code);
+    ASSERT_EQ(code, 0) << output;
+
+    juce::StringArray rows, tips;
+    rows.addLines(tsv.loadFileAsString().trimCharactersAtEnd("\r\n"));
+    bool panel = false;
+    for (const auto& row : rows)
+    {
+        const auto cells = splitTabs(row);
+        ASSERT_EQ(cells.size(), 10) << row;
+        if (cells[0].endsWith("BrowserPanel"))
+        {
+            panel = true;
+            EXPECT_EQ(cells.joinIntoString(",", 1, 5), "532,64,444,552,1")
+                << "over the POOL page's right column";
+        }
+        if (cells[0].contains("BrowserPanel/") && cells[0].contains("Row#"))
+        {
+            EXPECT_EQ(cells[0].fromLastOccurrenceOf("#", false, false), cells[9])
+                << "the name is the tooltip";
+            tips.add(cells[9]);
+        }
+    }
+    EXPECT_TRUE(panel);
+    for (const auto* name : {"Glass Rim", "Glass Harmonica", "Glass Beads"})
+        EXPECT_TRUE(tips.contains(name)) << name << " in " << tips.joinIntoString(", ");
+    EXPECT_FALSE(tips.contains("Hour"));
     folder.deleteRecursively();
 }

@@ -38,19 +38,20 @@ juce::String getSnapshotUsage()
     return "usage: kestil-snapshot --out FILE.png [--page POOL|LINE|FIELD|MOVE|SPACE] [--line A..F]\n"
            "                       [--skin SPACE|ORVO] [--scale S] [--preset NAME|INDEX] [--state FILE]\n"
            "                       [--set ID=VALUE]... [--change ID=VALUE]... [--undo N]\n"
-           "                       [--open random|reset|history|thanks]... [--play SECONDS] [--settle MS]\n"
-           "                       [--bounds FILE.tsv] [--tabs N]\n"
+           "                       [--open random|reset|history|thanks|browser]... [--browse TEXT]\n"
+           "                       [--play SECONDS] [--settle MS] [--bounds FILE.tsv] [--tabs N]\n"
            "Writes the window as a PNG at 1000 S x 640 S pixels (S from 0.7 to 1.75).\n"
            "--change makes one named undo step each, as a knob turn would; --undo then undoes N of them.\n"
            "--bounds writes one row per component, depth first: path, x, y, width, height (surface\n"
            "coordinates), visible, style, midiTarget, orvoParam, tooltip (first 80 characters).\n"
+           "--browse opens the preset browser and types TEXT into its search.\n"
            "--tabs presses Tab N times (0 to 400) before the picture: the focus ring shows where it stops.\n";
 }
 
 bool parseSnapshotOptions(const juce::StringArray& args, SnapshotOptions& options, juce::String& error)
 {
     static const juce::StringArray pages{"POOL", "LINE", "FIELD", "MOVE", "SPACE"};
-    static const juce::StringArray panels{"random", "reset", "history", "thanks"};
+    static const juce::StringArray panels{"random", "reset", "history", "thanks", "browser"};
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -60,9 +61,9 @@ bool parseSnapshotOptions(const juce::StringArray& args, SnapshotOptions& option
             options.help = true;
             return true;
         }
-        static const juce::StringArray withValue{"--out",    "--page",   "--line", "--skin",   "--scale",
-                                                 "--preset", "--state",  "--set",  "--open",   "--play",
-                                                 "--settle", "--bounds", "--tabs", "--change", "--undo"};
+        static const juce::StringArray withValue{
+            "--out",  "--page", "--line",   "--skin",   "--scale", "--preset", "--state", "--set",
+            "--open", "--play", "--settle", "--bounds", "--tabs",  "--change", "--undo",  "--browse"};
         if (!withValue.contains(arg))
         {
             error = "unknown argument \"" + arg + "\" (see --help)";
@@ -159,10 +160,15 @@ bool parseSnapshotOptions(const juce::StringArray& args, SnapshotOptions& option
         {
             if (!panels.contains(value))
             {
-                error = "--open: \"" + value + "\" is not random, reset, history or thanks";
+                error = "--open: \"" + value + "\" is not random, reset, history, thanks or browser";
                 return false;
             }
             options.open.add(value);
+        }
+        else if (arg == "--browse")
+        {
+            options.browse = value;
+            options.open.addIfNotAlreadyThere("browser");
         }
         else if (arg == "--play")
         {

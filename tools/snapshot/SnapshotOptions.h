@@ -21,7 +21,8 @@ struct SnapshotOptions
     std::vector<std::pair<int, float>> sets;    // parameter index, real value
     std::vector<std::pair<int, float>> changes; // each one named undo step, made with the window open
     int undos = 0;                              // steps undone after the changes
-    juce::StringArray open;                     // random, reset, history
+    juce::StringArray open;                     // random, reset, history, thanks, browser
+    juce::String browse;                        // typed into the browser's search (opens it)
     double playSeconds = 0.0;
     int settleMs = 500;
     juce::String boundsPath;

@@ -215,6 +215,12 @@ int runSnapshot(const SnapshotOptions& options, juce::String& error)
             editor->toggleResetPanel();
         else if (panel == "history" && !editor->isHistoryOpen())
             editor->toggleHistory();
+        else if (panel == "browser")
+        {
+            editor->openBrowser();
+            if (options.browse.isNotEmpty())
+                editor->getBrowser()->setSearchText(options.browse);
+        }
         else if (panel == "thanks" && !editor->isAcknowledgementsShowing())
         {
             // The title opens it; the page is the one child of its kind on the content.
