@@ -165,3 +165,69 @@ TEST(Concurrency, RenderingSurvivesEveryWholeSoundChangeFromTheMessageThread)
             << row.id;
     }
 }
+
+// Hosts save and restore from their own threads (Ardour saves from its GUI thread, which is not
+// ours) while the window undoes, redoes and reads the history every 200 ms: the history belongs to
+// the message thread alone, so neither call may touch it there.
+TEST(Concurrency, HostThreadSavesAndRestoresWhileTheWindowWorksTheHistory)
+{
+    OrvoKestilProcessor p;
+    p.prepareToPlay(48000.0, kBlock);
+    const int numPresets = (int)getFactoryPresets().size();
+    const auto storedA = makeStoredState(1);
+    const auto storedB = makeStoredState(numPresets - 1);
+
+    constexpr int kHostRounds = 400;
+    std::atomic<bool> stop{false};
+    std::atomic<int> hostRounds{0};
+    std::thread host(
+        [&]
+        {
+            juce::MemoryBlock saved;
+            for (int round = 0; round < kHostRounds && !stop.load(); ++round)
+            {
+                p.getStateInformation(saved);
+                const auto& blob = round % 2 == 0 ? storedA : storedB;
+                p.setStateInformation(blob.getData(), (int)blob.getSize());
+                hostRounds.fetch_add(1);
+            }
+        });
+
+    auto* cutoff = p.params[(size_t)lineParam(0, slot::cutoff)];
+    juce::Random random(2929);
+    int historyRows = 0;
+    for (int round = 0; round < 600 && hostRounds.load() < kHostRounds; ++round)
+    {
+        // A knob turned in the window: its own step, flushed into the tree as the parameter
+        // state's timer does, and a step lock set in the same step.
+        p.undoManager.beginNewTransaction(OrvoKestilProcessor::historyLabel("CUTOFF"));
+        cutoff->beginChangeGesture();
+        cutoff->setValueNotifyingHost(random.nextFloat());
+        cutoff->endChangeGesture();
+        p.state.copyState();
+        p.setStepLock(round % kNumLines, round % KestilEngine::stepsPerRing, round % 7 - 3, 0.5f);
+
+        p.undoManager.undo();
+        if (round % 3 != 0)
+            p.undoManager.redo();
+        // What the history panel reads.
+        historyRows +=
+            p.undoManager.getUndoDescriptions().size() + p.undoManager.getRedoDescriptions().size();
+        // The host steps the restores posted run here.
+        pumpMessages(1);
+    }
+    stop.store(true);
+    host.join();
+    pumpMessages(20);
+
+    EXPECT_GT(hostRounds.load(), 10) << "the host thread must save and restore while the window works";
+    EXPECT_GT(historyRows, 0);
+
+    // Quiet again: what is saved restores to itself.
+    juce::MemoryBlock saved, again;
+    p.getStateInformation(saved);
+    OrvoKestilProcessor q;
+    q.setStateInformation(saved.getData(), (int)saved.getSize());
+    q.getStateInformation(again);
+    EXPECT_EQ(saved, again);
+}

@@ -148,3 +148,124 @@ TEST(HostThread, StateRestoreUnderAHostLockNeitherWaitsNorIsLost)
     pumpMessages(300);
     EXPECT_FALSE(p.undoManager.canUndo());
 }
+
+// A host's save and restore on its own thread leave the undo history to the message thread: the save
+// does not write values still pending in the parameter state through it, and the restore's clearing
+// of it waits for the host step.
+TEST(HostThread, SaveAndRestoreLeaveTheHistoryToTheMessageThread)
+{
+    OrvoKestilProcessor source;
+    source.loadFactoryPreset(programNamed("Test Tone"));
+    juce::MemoryBlock blob;
+    source.getStateInformation(blob);
+
+    OrvoKestilProcessor p;
+    const int pendingParam = lineParam(1, slot::cutoff);
+    p.undoManager.beginNewTransaction("ONE");
+    setParam(p, lineParam(0, slot::cutoff), 2000.0f);
+    p.state.copyState(); // as the parameter state's timer would: the step is in the history
+    p.undoManager.beginNewTransaction("TWO");
+    setParam(p, pendingParam, 3000.0f); // not yet written into the history
+    const auto units = p.undoManager.getNumberOfUnitsTakenUpByStoredCommands();
+    const auto steps = p.undoManager.getUndoDescriptions();
+    ASSERT_EQ(steps.size(), 1);
+
+    juce::MemoryBlock saved;
+    std::thread([&] { p.getStateInformation(saved); }).join();
+    EXPECT_EQ(p.undoManager.getNumberOfUnitsTakenUpByStoredCommands(), units)
+        << "the save wrote into the history from the host's thread";
+    EXPECT_EQ(p.undoManager.getUndoDescriptions(), steps);
+    // The save holds the value in force, pending or not.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int)saved.getSize());
+    ASSERT_NE(xml, nullptr);
+    const auto* child = xml->getChildByAttribute("id", getParamSpec(pendingParam).id);
+    ASSERT_NE(child, nullptr);
+    EXPECT_NEAR(child->getDoubleAttribute("value"), 3000.0, 0.5);
+
+    std::thread([&] { p.setStateInformation(blob.getData(), (int)blob.getSize()); }).join();
+    EXPECT_EQ(p.undoManager.getUndoDescriptions(), steps)
+        << "the restore cleared the history from the host's thread";
+    EXPECT_EQ(p.getMaterial().name, "Test Tone");
+
+    // The message thread catches up: the history is cleared, and nothing the restore set comes back
+    // in it as a step of its own.
+    pumpMessages(700);
+    EXPECT_FALSE(p.undoManager.canUndo());
+    juce::MemoryBlock savedAfter;
+    p.getStateInformation(savedAfter);
+    EXPECT_EQ(savedAfter, blob);
+}
+
+namespace
+{
+/** Holds the message thread inside one of the processor's callbacks until another thread has begun
+    destroying it, then notes whether the destruction finished while the callback still ran. */
+struct CallbackHold : OrvoKestilProcessor::StatusListener, juce::ValueTree::Listener
+{
+    std::atomic<bool> inside{false}, destroying{false}, destroyed{false};
+    bool destroyedUnderneath = false;
+
+    void hold()
+    {
+        if (inside.exchange(true))
+            return;
+        const auto end = juce::Time::getMillisecondCounter() + 3000;
+        while (!destroying && juce::Time::getMillisecondCounter() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Long enough for an unguarded destructor to run to its end.
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        destroyedUnderneath = destroyed;
+    }
+    void statusReported(const juce::String&) override { hold(); }
+    void valueTreeRedirected(juce::ValueTree&) override { hold(); }
+};
+} // namespace
+
+// A host may destroy the plug-in on its own thread (an LV2 host's cleanup does) while the message
+// thread runs the processor's timer work or a host step: the destructor waits for the callback, and
+// none starts after it.
+TEST(HostThread, DestroyedOnAHostThreadWhileItsCallbacksRun)
+{
+    juce::MemoryBlock blob;
+    OrvoKestilProcessor().getStateInformation(blob);
+
+    for (int round = 0; round < 16; ++round)
+    {
+        const bool timerWork = round % 2 == 0;
+        SCOPED_TRACE(timerWork ? "timer work" : "host step");
+        CallbackHold hold;
+        auto* p = new OrvoKestilProcessor();
+        if (timerWork)
+        {
+            // A controller learned on the audio thread: the timer reports it.
+            p->addStatusListener(&hold);
+            p->midiMap->links[(size_t)orvo::MidiMap::slotOf(1, 21)].store(pid::root + 1);
+            p->midiMap->learnedSlot.store(orvo::MidiMap::slotOf(1, 21) + 1);
+        }
+        else
+        {
+            // A restore on a host's thread: the host step rebuilds the tree.
+            p->state.state.addListener(&hold);
+            std::thread([&] { p->setStateInformation(blob.getData(), (int)blob.getSize()); }).join();
+        }
+
+        std::thread host(
+            [&]
+            {
+                const auto end = juce::Time::getMillisecondCounter() + 3000;
+                while (!hold.inside && juce::Time::getMillisecondCounter() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                hold.destroying = true;
+                delete p;
+                hold.destroyed = true;
+            });
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        while (!hold.destroyed && juce::Time::getMillisecondCounter() < end)
+            pumpMessages(5);
+        host.join();
+        EXPECT_TRUE(hold.inside) << "the callback never ran";
+        EXPECT_FALSE(hold.destroyedUnderneath) << "the processor was destroyed under its own callback";
+        // Whatever the destroyed processor had posted finds nothing.
+        pumpMessages(30);
+    }
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace orvo::kestil;
@@ -43,7 +44,7 @@ TEST(Processor, PrepareSetsRateChunkAndLatency)
         int expectedLatency;
     };
     const Case cases[] = {
-        {48000.0, 512, 48000.0, 512, 72}, {44100.0, 16, 44100.0, 32, 66}, {0.0, 256, 44100.0, 256, 66},
+        {48000.0, 512, 48000.0, 512, 72}, {44100.0, 16, 44100.0, 32, 66},      {0.0, 256, 44100.0, 256, 66},
         {-5.0, 0, 44100.0, 32, 66},       {96000.0, 4096, 96000.0, 4096, 144}, {200.0, 64, 200.0, 64, 1},
     };
     for (const auto& c : cases)
@@ -165,6 +166,29 @@ TEST(Processor, EditorKeyboardNotesReachTheEngine)
     EXPECT_EQ(p.engine.lastNote, 67);
 }
 
+// The on-screen keyboard's notes wait in the keyboard state until a block takes them: a block
+// without samples (some hosts send them between others) must leave them there, or a note-on is lost
+// and, worse, a note-off, which leaves the note hanging.
+TEST(Processor, AZeroLengthBlockKeepsTheOnScreenKeyboardsNotes)
+{
+    OrvoKestilProcessor p;
+    p.prepareToPlay(48000.0, 128);
+    const auto holds = [&p](int note) {
+        return std::find(p.engine.heldNotes.begin(), p.engine.heldNotes.end(), note) !=
+               p.engine.heldNotes.end();
+    };
+
+    p.keyboardState.noteOn(1, 67, 0.8f);
+    renderBlock(p, 0);
+    renderBlock(p, 128);
+    EXPECT_TRUE(holds(67)) << "the note-on was lost";
+
+    p.keyboardState.noteOff(1, 67, 0.0f);
+    renderBlock(p, 0);
+    renderBlock(p, 128);
+    EXPECT_FALSE(holds(67)) << "the note-off was lost: the note hangs";
+}
+
 TEST(Processor, ProcessBlockSendsNoMidiAndAllocatesNothing)
 {
     OrvoKestilProcessor p;
@@ -177,7 +201,8 @@ TEST(Processor, ProcessBlockSendsNoMidiAndAllocatesNothing)
     juce::AudioBuffer<float> buffer(2, 1024);
     juce::MidiBuffer midi;
     midi.ensureSize(1024);
-    auto fill = [&midi] {
+    auto fill = [&midi]
+    {
         midi.clear();
         midi.addEvent(juce::MidiMessage::noteOn(1, 50, (juce::uint8)80), 10);
         midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 64), 300);

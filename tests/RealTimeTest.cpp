@@ -29,8 +29,19 @@ void fillRandomMidi(juce::MidiBuffer& midi, juce::Random& random, int block)
     {
         const int note = 30 + random.nextInt(70);
         juce::MidiMessage m;
-        switch (random.nextInt(9))
+        switch (random.nextInt(10))
         {
+        case 9:
+        {
+            // SysEx of any length, as hosts pass on from controllers (a copy of one over eight bytes
+            // would allocate).
+            juce::uint8 body[40];
+            const int length = 1 + random.nextInt((int)sizeof(body));
+            for (int i = 0; i < length; ++i)
+                body[i] = (juce::uint8)random.nextInt(128);
+            m = juce::MidiMessage::createSysExMessage(body, length);
+            break;
+        }
         case 0:
         case 1:
             m = juce::MidiMessage::noteOn(1, note, (juce::uint8)(1 + random.nextInt(127)));

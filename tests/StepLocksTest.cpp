@@ -1,6 +1,10 @@
 #include "ProcessorFixture.h"
+#include "sound/FactoryBank.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
 
 class StepLocks : public ::testing::Test
 {
@@ -19,15 +23,12 @@ TEST_F(StepLocks, SetStoresBothLocksAndThePushReachesTheEngine)
     EXPECT_EQ(p.getStepRatio(0, 5), 3);
     EXPECT_FLOAT_EQ(p.getStepLevel(0, 5), 0.5f);
 
-    EXPECT_EQ(p.engine.stepLockRatio[0][5].load(), 0);
-    p.pushStepLocks();
     EXPECT_EQ(p.engine.stepLockRatio[0][5].load(), 3);
     EXPECT_FLOAT_EQ(p.engine.stepLockLevel[0][5].load(), 0.5f);
 
     p.setStepLock(0, 5, 0, 1.0f);
     EXPECT_FALSE(locks().hasProperty("a5r"));
     EXPECT_FALSE(locks().hasProperty("a5v"));
-    p.pushStepLocks();
     EXPECT_EQ(p.engine.stepLockRatio[0][5].load(), 0);
     EXPECT_FLOAT_EQ(p.engine.stepLockLevel[0][5].load(), 1.0f);
 }
@@ -90,10 +91,55 @@ TEST_F(StepLocks, PrepareAndTheTimerPushTheTables)
     EXPECT_EQ(p.engine.stepLockRatio[4][9].load(), 7);
 
     p.setStepLock(4, 9, -1, 0.7f);
-    EXPECT_EQ(p.engine.stepLockRatio[4][9].load(), 7) << "an edit waits for the timer";
-    // What the processor's 100 ms timer does, called directly rather than waited for.
-    p.pushStepLocks();
     EXPECT_EQ(p.engine.stepLockRatio[4][9].load(), -1);
+}
+
+// The engine plays the locks of the sound it is given: a whole-sound change brings its locks along
+// at once (while the output fades around it), not on the next timer tick, or the first notes of the
+// new sound would play at the old locked places.
+TEST_F(StepLocks, ASoundChangeBringsItsLocksToTheEngineAtOnce)
+{
+    const auto lockedFile =
+        juce::File::getSpecialLocation(juce::File::tempDirectory)
+            .getChildFile("kestil-locks-" + juce::String::toHexString(juce::Random().nextInt64()) +
+                          ".orvokestil");
+    {
+        OrvoKestilProcessor other;
+        other.setStepLock(2, 6, 9, 0.4f);
+        ASSERT_TRUE(other.saveUserPreset(lockedFile));
+    }
+    const auto engineHolds = [&](int line, int step, int ratio, float level)
+    {
+        return p.engine.stepLockRatio[(size_t)line][(size_t)step].load() == ratio &&
+               p.engine.stepLockLevel[(size_t)line][(size_t)step].load() == level;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        int line, step, ratio;
+        float level;
+    };
+    const Case cases[] = {
+        {"a factory preset", [&] { p.loadFactoryPreset(1); }, 1, 3, 0, 1.0f},
+        {"its undo", [&] { p.undoManager.undo(); }, 1, 3, 5, 0.5f},
+        {"its redo", [&] { p.undoManager.redo(); }, 1, 3, 0, 1.0f},
+        {"a user preset", [&] { p.loadUserPreset(lockedFile); }, 2, 6, 9, 0.4f},
+        {"a reset of the line", [&] { p.resetParts({"LINE C"}, {}, true); }, 2, 6, 0, 1.0f},
+        {"a lock set", [&] { p.setStepLock(1, 3, 5, 0.5f); }, 1, 3, 5, 0.5f},
+        {"a host's program change on its own thread",
+         [&] { std::thread([&] { p.setCurrentProgram(2); }).join(); }, 1, 3, 0, 1.0f},
+    };
+    p.setStepLock(1, 3, 5, 0.5f);
+    p.pushStepLocks();
+    p.undoManager.beginNewTransaction();
+    for (const auto& c : cases)
+    {
+        c.change();
+        EXPECT_TRUE(engineHolds(c.line, c.step, c.ratio, c.level)) << c.what;
+    }
+    lockedFile.deleteFile();
 }
 
 TEST_F(StepLocks, StoredValuesOfOtherTypesAreReadAsNumbers)

@@ -111,7 +111,7 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
     presetKey.setTooltip(
         "PRESETS: click for the list, or BROWSE (cmd-F) to search, star and listen. A preset is "
         "one undo step: UNDO brings back what you had");
-    presetKey.setButtonText(processor.presetName);
+    presetKey.setButtonText(processor.getMaterial().name);
     setStyle(saveKey, Style::pill);
     saveKey.setTooltip("SAVE this sound as one of MY PRESETS (Music / Quendrel / ORVO KESTIL / Presets)");
     setMidiTarget(randomKey, orvo::MidiMap::actionTarget);
@@ -538,6 +538,7 @@ juce::PopupMenu OrvoKestilEditor::buildPresetMenu() const
     menu.addItem(presetMenuBrowse, juce::String::fromUTF8("BROWSE\u2026"));
     menu.addSeparator();
     const auto& bank = getFactoryPresets();
+    const auto current = processor.getMaterial().name;
     juce::StringArray categories;
     for (const auto& preset : bank)
         categories.addIfNotAlreadyThere(preset.category);
@@ -545,13 +546,13 @@ juce::PopupMenu OrvoKestilEditor::buildPresetMenu() const
     {
         if (category == "INIT")
         {
-            menu.addItem(1, "INIT", true, processor.presetName == "INIT");
+            menu.addItem(1, "INIT", true, current == "INIT");
             continue;
         }
         juce::PopupMenu sub;
         for (size_t i = 0; i < bank.size(); ++i)
             if (bank[i].category == category)
-                sub.addItem((int)i + 1, bank[i].name, true, bank[i].name == processor.presetName);
+                sub.addItem((int)i + 1, bank[i].name, true, bank[i].name == current);
         menu.addSubMenu(category, sub);
     }
     menu.addSeparator();
@@ -599,7 +600,7 @@ void OrvoKestilEditor::savePreset()
     const auto folder = OrvoKestilProcessor::getUserPresetFolder();
     folder.createDirectory();
     fileChooser = std::make_unique<juce::FileChooser>(
-        "Save preset", folder.getChildFile(processor.presetName + ".orvokestil"), "*.orvokestil");
+        "Save preset", folder.getChildFile(processor.getMaterial().name + ".orvokestil"), "*.orvokestil");
     juce::Component::SafePointer<OrvoKestilEditor> safe(this);
     fileChooser->launchAsync(juce::FileBrowserComponent::saveMode |
                                  juce::FileBrowserComponent::canSelectFiles |
@@ -903,9 +904,10 @@ void OrvoKestilEditor::rollFromMidi()
 
 void OrvoKestilEditor::timerCallback()
 {
-    if (presetKey.getButtonText() != processor.presetName)
+    // A host's thread may be naming another sound right now: the name is read under its lock.
+    if (const auto name = processor.getMaterial().name; presetKey.getButtonText() != name)
     {
-        presetKey.setButtonText(processor.presetName);
+        presetKey.setButtonText(name);
         presetKey.repaint();
     }
 

@@ -1,4 +1,10 @@
 // Saving and restoring the whole state as the host's binary blob.
+//
+// Hosts save and restore from their own threads. The parameter state's tree writes through the undo
+// history, which belongs to the message thread, so neither call reads or writes that tree: a save is
+// made from the values in force and the copies of the step locks and the scale, a restore sets the
+// values and the copies directly, and the tree is rebuilt and the history cleared on the message
+// thread.
 #include "processor/OrvoKestilProcessor.h"
 
 #include "processor/SafeXml.h"
@@ -6,16 +12,40 @@
 #include <cmath>
 #include <map>
 
+juce::ValueTree OrvoKestilProcessor::stateFromValues() const
+{
+    juce::ValueTree tree(stateType);
+    const juce::ScopedLock lock(soundLock);
+    for (const auto& property : savedProperties)
+        tree.setProperty(property.name, property.value, nullptr);
+    for (const int i : paramOrder)
+    {
+        juce::ValueTree child("PARAM");
+        child.setProperty("id", orvo::kestil::getParamSpec(i).id, nullptr);
+        child.setProperty("value", rawValues[(size_t)i]->load(), nullptr);
+        tree.appendChild(child, nullptr);
+    }
+    if (savedLocks.isValid())
+        tree.appendChild(savedLocks.createCopy(), nullptr);
+    if (savedScale.isValid())
+        tree.appendChild(savedScale.createCopy(), nullptr);
+    return tree;
+}
+
 juce::ValueTree OrvoKestilProcessor::makeStateTree()
 {
-    juce::ValueTree tree;
-    {
-        const juce::ScopedLock lock(soundLock);
-        tree = state.copyState();
-    }
+    auto tree = stateFromValues();
     tree.setProperty("presetName", getMaterial().name, nullptr);
     tree.setProperty("version", "1.0.0", nullptr);
     return tree;
+}
+
+void OrvoKestilProcessor::swapStateTree()
+{
+    jassert(juce::MessageManager::existsAndIsCurrentThread());
+    // The tree holds the values already in force, so the parameter state changes none of them; it
+    // writes what it had pending into the history and then clears it.
+    state.replaceState(stateFromValues());
 }
 
 void OrvoKestilProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -45,72 +75,57 @@ void OrvoKestilProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (mapTree.isValid())
         tree.removeChild(mapTree, nullptr);
 
-    if (tree.hasType(state.state.getType()))
+    if (tree.hasType(stateType))
     {
-        // A stored state may come from a damaged or hand-edited project: exactly one child per
-        // parameter goes on, holding a finite number within its range. A parameter that the state
-        // lacks, or holds no number for, stays where it is (the host-parameter state would fall
-        // back to its default for a missing child). Only the step locks go along with them.
-        const auto current = getCurrentValues();
-        juce::ValueTree clean(tree.getType());
-        clean.copyPropertiesFrom(tree, nullptr);
-        // The children keep the order the host-parameter state writes them in, so that a
-        // restored state saves back the same bytes.
-        auto indexOf = [](const juce::String& id)
-        {
-            for (int i = 0; i < orvo::kestil::kNumParams; ++i)
-                if (orvo::kestil::getParamSpec(i).id == id)
-                    return i;
-            return -1;
-        };
+        // A stored state may come from a damaged or hand-edited project: exactly one value per
+        // parameter goes on, a finite number within its range. A parameter that the state lacks,
+        // or holds no number for, stays where it is. Only the step locks and the scale go along.
         // One pass over the stored children, the first with an id counting: a state padded with a
         // hundred thousand strays must not cost a search through all of them per parameter.
         std::map<juce::String, juce::var> stored;
         for (const auto& child : tree)
             if (child.hasProperty("id"))
                 stored.emplace(child["id"].toString(), child["value"]);
-        for (const auto& existing : state.state)
+        const auto current = getCurrentValues();
+        for (int i = 0; i < orvo::kestil::kNumParams; ++i)
         {
-            const int i = existing.hasType("PARAM") ? indexOf(existing["id"].toString()) : -1;
-            if (i < 0)
-                continue;
             const auto& row = orvo::kestil::getParamSpec(i);
             const auto found = stored.find(row.id);
             const auto value = found != stored.end() ? orvo::readFiniteNumber(found->second) : std::nullopt;
-            juce::ValueTree child("PARAM");
-            child.setProperty("id", row.id, nullptr);
-            child.setProperty("value",
-                              value.has_value()
-                                  ? (float)juce::jlimit((double)row.minValue, (double)row.maxValue, *value)
-                                  : current[(size_t)i],
-                              nullptr);
-            clean.appendChild(child, nullptr);
+            const float restored =
+                value.has_value() ? (float)juce::jlimit((double)row.minValue, (double)row.maxValue, *value)
+                                  : current[(size_t)i];
+            // As the parameter state passes a restored tree on: only values that differ move.
+            if (restored != rawValues[(size_t)i]->load())
+                params[(size_t)i]->setValueNotifyingHost(params[(size_t)i]->convertTo0to1(restored));
         }
-        if (const auto locks = tree.getChildWithName("LOCKS"); locks.isValid())
-            clean.appendChild(locks.createCopy(), nullptr);
-        if (const auto scaleTree = tree.getChildWithName("SCALE"); scaleTree.isValid())
-            clean.appendChild(scaleTree.createCopy(), nullptr);
-        tree = clean;
-        {
-            const juce::ScopedLock lock(soundLock);
-            state.replaceState(tree);
-        }
-        // The parameter state passes on only values that differ from the ones in force, compared in
-        // real units: a switch a host had set to 0.68 counts as on, keeps its 0.68 through the restore
-        // of an "on", and the host goes on reading 0.68. Every stepped parameter is set to exactly its
-        // restored step, and every value is announced, so that each host holds what was restored. (A
-        // continuous value already reads back as restored; setting it again would round it.)
+        // The comparison above is in real units: a switch a host had set to 0.68 counts as on, keeps
+        // its 0.68 through the restore of an "on", and the host goes on reading 0.68. Every stepped
+        // parameter is set to exactly its restored step, and every value is announced, so that each
+        // host holds what was restored. (A continuous value already reads back as restored; setting
+        // it again would round it.)
         for (size_t i = 0; i < params.size(); ++i)
             if (params[i]->isDiscrete())
                 params[i]->setValue(params[i]->convertTo0to1(rawValues[i]->load()));
         announceValues();
+
+        const Material old = getMaterial();
+        {
+            const juce::ScopedLock lock(soundLock);
+            savedProperties.clear();
+            for (int i = 0; i < tree.getNumProperties(); ++i)
+                savedProperties.set(tree.getPropertyName(i), tree.getProperty(tree.getPropertyName(i)));
+            const auto locks = tree.getChildWithName("LOCKS");
+            savedLocks = locks.isValid() ? locks.createCopy() : juce::ValueTree();
+            const auto scaleTree = tree.getChildWithName("SCALE");
+            savedScale = scaleTree.isValid() ? scaleTree.createCopy() : juce::ValueTree();
+            presetName = tree.getProperty("presetName", "INIT").toString();
+        }
         pushStepLocks();
         pushScale();
-        const Material old = getMaterial();
-        setMaterial({tree.getProperty("presetName", "INIT").toString(), old.program});
         if (juce::MessageManager::existsAndIsCurrentThread())
         {
-            undoManager.clearUndoHistory();
+            swapStateTree();
             preRandom.reset();
             showingPreRandom = false;
         }

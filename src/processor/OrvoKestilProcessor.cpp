@@ -1,11 +1,13 @@
 #include "processor/OrvoKestilProcessor.h"
 
 #include "engine/TailLength.h"
+#include "processor/CallbackLink.h"
 #include "params/ValueText.h"
 #include "processor/UserFolder.h"
 #include "sound/FactoryBank.h"
 
 #include <cmath>
+#include <map>
 
 using namespace orvo::kestil;
 
@@ -127,7 +129,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout OrvoKestilProcessor::createL
 
 OrvoKestilProcessor::OrvoKestilProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      state(*this, &undoManager, "ORVO_KESTIL", createLayout())
+      state(*this, &undoManager, stateType, createLayout())
 {
     for (int i = 0; i < kNumParams; ++i)
     {
@@ -136,20 +138,36 @@ OrvoKestilProcessor::OrvoKestilProcessor()
         params[(size_t)i] = state.getParameter(id);
         jassert(rawValues[(size_t)i] != nullptr && params[(size_t)i] != nullptr);
     }
+    // A save keeps the order the parameter state writes its children in, so that what a restore
+    // reads saves back as the same bytes.
+    std::map<juce::String, int> indexOfId;
+    for (int i = 0; i < kNumParams; ++i)
+        indexOfId.emplace(getParamSpec(i).id, i);
+    for (const auto& child : state.state)
+        if (const auto found = indexOfId.find(child["id"].toString());
+            child.hasType("PARAM") && found != indexOfId.end())
+            paramOrder.push_back(found->second);
+    jassert((int)paramOrder.size() == kNumParams);
+    state.state.addListener(this);
     values = getDefaultValues();
     engine.values = values;
     chunkMidi.ensureSize(4096);
+    channelMidi.ensureSize(4096);
     soundChange.prepare(sampleRate, chunkSize);
     midiMap = std::make_unique<orvo::MidiMap>(
         std::vector<juce::RangedAudioParameter*>(params.begin(), params.end()), orvo::getUserMusicFolder());
     midiMap->loadDefault();
-    startTimer(100);
+    callbackLink =
+        std::make_shared<orvo::CallbackLink>([this] { timerCallback(); }, [this] { runHostSteps(); });
+    callbackLink->startTimer(100);
 }
 
 OrvoKestilProcessor::~OrvoKestilProcessor()
 {
-    stopTimer();
-    cancelPendingUpdate();
+    // A host may destroy the plug-in on its own thread while the message thread is inside the timer
+    // or a host step: this returns once none runs, and none starts after it.
+    orvo::CallbackLink::release(std::move(callbackLink));
+    state.state.removeListener(this);
 }
 
 OrvoKestilProcessor::EditorFactory OrvoKestilProcessor::editorFactory = nullptr;
@@ -217,6 +235,7 @@ void OrvoKestilProcessor::prepareToPlay(double newSampleRate, int samplesPerBloc
     engine.takeScale();
     setLatencySamples(engine.getLatencySamples());
     keyboardState.reset();
+    channelMidi.ensureSize(4096);
     // Some hosts learn parameter values only from the plug-in's own messages: without them they
     // show and store zeros where the values in force are.
     if (announcesValuesInShares)
@@ -232,10 +251,32 @@ void OrvoKestilProcessor::takeNewSound() noexcept
     engine.takeNewSound();
 }
 
-void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+juce::MidiBuffer& OrvoKestilProcessor::withoutSysEx(juce::MidiBuffer& midi) noexcept
+{
+    const auto isLong = [](const juce::MidiMessageMetadata& m)
+    { return m.numBytes > 3 || m.data[0] == 0xf0 || m.data[0] == 0xf7; };
+    bool any = false;
+    for (const auto meta : midi)
+        any = any || isLong(meta);
+    if (!any)
+        return midi;
+    channelMidi.clear();
+    for (const auto meta : midi)
+        if (!isLong(meta))
+            channelMidi.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+    return channelMidi;
+}
+
+void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi)
 {
     juce::ScopedNoDenormals noDenormals;
     blocksRendered.fetch_add(1, std::memory_order_relaxed);
+
+    // A block without samples takes nothing: the on-screen keyboard's notes wait in its state for
+    // the next one (taken now, they would be dropped with this block's MIDI).
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples <= 0)
+        return;
 
     // During a whole-sound change the engine keeps the values it had until the output is silent.
     readSnapshot();
@@ -246,7 +287,7 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
         engine.takeScale();
     }
 
-    const int numSamples = buffer.getNumSamples();
+    auto& midi = withoutSysEx(hostMidi);
     midiMap->handleMidi(midi);
     keyboardState.processNextMidiBuffer(midi, 0, numSamples, true);
 
@@ -293,6 +334,7 @@ void OrvoKestilProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     }
 
     midi.clear();
+    hostMidi.clear();
 }
 
 void OrvoKestilProcessor::announceValues()
@@ -319,7 +361,6 @@ void OrvoKestilProcessor::timerCallback()
 void OrvoKestilProcessor::runTimerWork()
 {
     runMidi();
-    pushStepLocks();
     pushScale();
 
     constexpr int share = 64;
@@ -343,10 +384,10 @@ void OrvoKestilProcessor::postHostStep(HostStep step)
         const juce::ScopedLock lock(hostStepLock);
         hostSteps.push_back(std::move(step));
     }
-    triggerAsyncUpdate();
+    callbackLink->triggerUpdate();
 }
 
-void OrvoKestilProcessor::handleAsyncUpdate()
+void OrvoKestilProcessor::runHostSteps()
 {
     std::vector<HostStep> steps;
     {
@@ -359,10 +400,12 @@ void OrvoKestilProcessor::handleAsyncUpdate()
         showingPreRandom = false;
         if (step.restored)
         {
-            undoManager.clearUndoHistory();
+            swapStateTree();
             continue;
         }
-        // The values are already in force; the step names them and makes the identity undoable.
+        // The values and locks are already in force; the step brings the tree's locks along, names
+        // the change and makes the identity undoable.
+        syncTreeLocks();
         undoManager.beginNewTransaction(step.label);
         undoManager.perform(new NameSwap(*this, step.old, step.now));
     }

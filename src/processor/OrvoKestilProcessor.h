@@ -16,7 +16,12 @@
 #include <vector>
 
 /** The object the host creates: host parameters, state, undo, and the engine that renders. */
-class OrvoKestilProcessor : public juce::AudioProcessor, private juce::Timer, private juce::AsyncUpdater
+namespace orvo
+{
+class CallbackLink;
+}
+
+class OrvoKestilProcessor : public juce::AudioProcessor, private juce::ValueTree::Listener
 {
 public:
     using ValueSet = orvo::kestil::ValueSet;
@@ -112,8 +117,9 @@ public:
     void cancelAudition();
     bool isAuditioning() const noexcept { return audition.open; }
 
-    /** The timer's work: MIDI left by the audio thread, then the step locks. A renderer without a
-        running message loop calls it at the timer's cadence in rendered time. */
+    /** The timer's work: MIDI left by the audio thread, and values due to a host that learns them
+        in shares. A renderer without a running message loop calls it at the timer's cadence in
+        rendered time. */
     void runTimerWork();
 
     // MIDI -------------------------------------------------------------------------------------
@@ -122,7 +128,9 @@ public:
     /** The name of a MIDI target: an action, a parameter in capitals, or empty. */
     juce::String describeMidiTarget(int target) const;
 
-    /** The state tree as saved: parameters, step locks, preset name and version. */
+    /** The state tree as saved: parameters, step locks, preset name and version. Any thread: it is
+        made from the values in force and the step locks' copy, never from the parameter state's
+        tree, whose writes go through the message thread's undo history. */
     juce::ValueTree makeStateTree();
 
     // Step locks -------------------------------------------------------------------------------
@@ -130,6 +138,7 @@ public:
     void clearStepLocks(int line);
     int getStepRatio(int line, int step) const;
     float getStepLevel(int line, int step) const;
+    /** Hands every step lock to the engine. Every edit of the locks does so for its step at once. */
     void pushStepLocks();
     static juce::String lockId(int line, int step, char kind);
 
@@ -160,8 +169,8 @@ public:
     juce::String exportTuning(const juce::File& base);
     /** The values the engine plays from the next block (no round trip through a host's 0 .. 1). */
     ValueSet getValuesInForce() const;
-    /** Brings the engine's SCALE table up to the scale the state tree holds (after a load, an undo,
-        a restore); does nothing when it already is. Any thread. */
+    /** Brings the engine's SCALE table up to the scale the sound holds (after a load, an undo, a
+        restore); does nothing when it already is. Any thread. */
     void pushScale();
 
     // Status messages --------------------------------------------------------------------------
@@ -177,6 +186,7 @@ public:
     void removeStatusListener(StatusListener* listener);
 
     // Members, in the order they are built -----------------------------------------------------
+    const juce::Identifier stateType{"ORVO_KESTIL"};
     double sampleRate = 44100.0;
     juce::UndoManager undoManager{30000, 50};
     juce::AudioProcessorValueTreeState state;
@@ -212,10 +222,26 @@ private:
         bool restored = false;
     };
 
-    void timerCallback() override;
-    void handleAsyncUpdate() override;
+    void timerCallback();
+    void runHostSteps();
     void postHostStep(HostStep step);
+    /** The host's MIDI without SysEx (or anything else longer than a channel message), which the
+        engine and the keyboard state would copy onto the heap. */
+    juce::MidiBuffer& withoutSysEx(juce::MidiBuffer& midi) noexcept;
     void clearStepLocksUnrecorded();
+    void pushStepLock(int line, int step);
+    /** The parameters, step locks and stored properties as a state tree, without name and version. */
+    juce::ValueTree stateFromValues() const;
+    /** Message thread: the parameter state's tree is rebuilt from the values in force and the step
+        locks' copy, and the undo history cleared. */
+    void swapStateTree();
+    /** Message thread: the tree's step locks are made what the copy holds, unrecorded. */
+    void syncTreeLocks();
+    // The copies of the step locks and the scale follow every change of the tree's (all on the
+    // message thread).
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int) override;
     /** Tells the host every parameter's value (a share on each timer tick when announced in shares). */
     void announceValues();
     void takeSnapshot() noexcept;
@@ -237,12 +263,28 @@ private:
     };
     AuditionVisit audition;
 
-    juce::MidiBuffer chunkMidi;
+    juce::MidiBuffer chunkMidi, channelMidi;
+    // How the timer and the host steps reach this processor on the message thread; revoked (and
+    // waited for) first thing in the destructor, whatever thread that runs on.
+    std::shared_ptr<orvo::CallbackLink> callbackLink;
     std::vector<StatusListener*> statusListeners;
-    // Guards the preset identity and the step locks in the state tree. Nothing that calls out of the
-    // instrument (to a host or a listener that may wait on a host) runs while it is held, so a host
-    // that calls in while holding its own locks never waits on it for long.
+    // Guards the preset identity, the copies of the step locks and the scale, the scale in force and
+    // the stored properties. Nothing that calls
+    // out of the instrument (to a host or a listener that may wait on a host) runs while it is held,
+    // so a host that calls in while holding its own locks never waits on it for long.
     juce::CriticalSection soundLock;
+    // What a save writes and the engine plays of the step locks: the tree's "LOCKS" child belongs to
+    // the message thread and its undo history, this copy to whoever holds soundLock. Invalid while
+    // the tree has no such child.
+    juce::ValueTree savedLocks;
+    // The same for the tree's "SCALE" child: what a save writes and the scale is read from.
+    juce::ValueTree savedScale;
+    // Properties of a restored state's root, saved back as they came.
+    juce::NamedValueSet savedProperties;
+    // Parameter indices in the order the parameter state's tree holds its children.
+    std::vector<int> paramOrder;
+    // Set while the message thread brings the tree's locks in line with the copy.
+    bool syncingTreeLocks = false;
     juce::CriticalSection hostStepLock;
     std::vector<HostStep> hostSteps;
     /** The next parameter the timer announces to an LV2 host; kNumParams when none are due. */

@@ -67,12 +67,13 @@ bool OrvoKestilProcessor::hasScale() const
 
 void OrvoKestilProcessor::pushScale()
 {
+    // Read from the tree's copy: a host restores (and so pushes) from its own thread, and the tree
+    // belongs to the message thread.
     juce::String file, text;
     {
         const juce::ScopedLock lock(soundLock);
-        const auto node = state.state.getChildWithName(scaleNode);
-        file = node.getProperty(fileProperty).toString();
-        text = node.getProperty(textProperty).toString();
+        file = savedScale.getProperty(fileProperty).toString();
+        text = savedScale.getProperty(textProperty).toString();
         if (file == pushedScaleFile && text == pushedScaleText)
             return;
     }
@@ -87,6 +88,10 @@ void OrvoKestilProcessor::pushScale()
     }
     const auto places = read.places();
     const juce::ScopedLock lock(soundLock);
+    // Another thread may have read a newer scale meanwhile; the last one read is the one that counts.
+    if (savedScale.getProperty(fileProperty).toString() != file ||
+        savedScale.getProperty(textProperty).toString() != text)
+        return;
     scale = std::move(read);
     pushedScaleFile = file;
     pushedScaleText = text;

@@ -1,4 +1,5 @@
-// Per-step place and level locks of the EUCLID rings, kept in the state tree's "LOCKS" child.
+// Per-step place and level locks of the EUCLID rings, kept in the state tree's "LOCKS" child, where
+// the undo history records them, and in a copy that saves and the engine read from any thread.
 #include "processor/OrvoKestilProcessor.h"
 #include "processor/SafeXml.h"
 
@@ -19,6 +20,7 @@ juce::String OrvoKestilProcessor::lockId(int line, int step, char kind)
            juce::String::charToString((juce::juce_wchar)kind);
 }
 
+// Message thread only: the tree and its undo history are that thread's.
 juce::ValueTree OrvoKestilProcessor::getLocks() const
 {
     return state.state.getChildWithName("LOCKS");
@@ -68,16 +70,93 @@ void OrvoKestilProcessor::clearStepLocks(int line)
 
 void OrvoKestilProcessor::clearStepLocksUnrecorded()
 {
+    // A host's thread: the copy changes now, the tree with the host step.
     const juce::ScopedLock lock(soundLock);
+    if (savedLocks.isValid())
+        savedLocks.removeAllProperties(nullptr);
+    pushStepLocks();
+}
+
+void OrvoKestilProcessor::syncTreeLocks()
+{
+    jassert(juce::MessageManager::existsAndIsCurrentThread());
+    juce::ValueTree copy;
+    {
+        const juce::ScopedLock lock(soundLock);
+        copy = savedLocks.createCopy();
+    }
+    const juce::ScopedValueSetter<bool> syncing(syncingTreeLocks, true);
     auto locks = getLocks();
     if (locks.isValid())
-        locks.removeAllProperties(nullptr);
+        locks.copyPropertiesFrom(copy, nullptr);
+    else if (copy.isValid())
+        state.state.appendChild(copy, nullptr);
+}
+
+void OrvoKestilProcessor::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree.hasType("SCALE") && tree.getParent() == state.state)
+    {
+        // Read into the scale in force by pushScale (after a load, at once; after an undo, on the
+        // timer), once both its name and its text are in.
+        const juce::ScopedLock lock(soundLock);
+        if (!savedScale.isValid())
+            savedScale = juce::ValueTree(tree.getType());
+        savedScale.copyPropertiesFrom(tree, nullptr);
+        return;
+    }
+    if (syncingTreeLocks || !tree.hasType("LOCKS") || tree.getParent() != state.state)
+        return;
+    const juce::ScopedLock lock(soundLock);
+    if (!savedLocks.isValid())
+        savedLocks = juce::ValueTree(tree.getType());
+    if (tree.hasProperty(property))
+        savedLocks.setProperty(property, tree.getProperty(property), nullptr);
+    else
+        savedLocks.removeProperty(property, nullptr);
+    // The engine hears the edit at once: inside a whole-sound change (a preset, its undo or redo)
+    // that is while the output fades around it, before its first notes.
+    const auto name = property.toString();
+    const int line = (int)name[0] - 'a';
+    const auto digits = name.substring(1, name.length() - 1);
+    if (name.length() >= 3 && digits.containsOnly("0123456789"))
+        pushStepLock(line, digits.getIntValue());
+}
+
+void OrvoKestilProcessor::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent == state.state && child.hasType("SCALE"))
+    {
+        const juce::ScopedLock lock(soundLock);
+        savedScale = child.createCopy();
+        return;
+    }
+    if (syncingTreeLocks || parent != state.state || !child.hasType("LOCKS"))
+        return;
+    const juce::ScopedLock lock(soundLock);
+    savedLocks = child.createCopy();
+    pushStepLocks();
+}
+
+void OrvoKestilProcessor::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (parent == state.state && child.hasType("SCALE"))
+    {
+        const juce::ScopedLock lock(soundLock);
+        savedScale = {};
+        return;
+    }
+    if (syncingTreeLocks || parent != state.state || !child.hasType("LOCKS"))
+        return;
+    const juce::ScopedLock lock(soundLock);
+    savedLocks = {};
+    pushStepLocks();
 }
 
 int OrvoKestilProcessor::getStepRatio(int line, int step) const
 {
     const juce::ScopedLock lock(soundLock);
-    const auto locks = getLocks();
+    const auto& locks = savedLocks;
     if (!locks.isValid() || !validStep(line, step))
         return 0;
     // Stored locks may come from a file someone edited: read them within the ranges an edit allows.
@@ -88,7 +167,7 @@ int OrvoKestilProcessor::getStepRatio(int line, int step) const
 float OrvoKestilProcessor::getStepLevel(int line, int step) const
 {
     const juce::ScopedLock lock(soundLock);
-    const auto locks = getLocks();
+    const auto& locks = savedLocks;
     if (!locks.isValid() || !validStep(line, step))
         return 1.0f;
     const double level =
@@ -96,11 +175,22 @@ float OrvoKestilProcessor::getStepLevel(int line, int step) const
     return (float)juce::jlimit(0.0, 1.0, level);
 }
 
+void OrvoKestilProcessor::pushStepLock(int line, int step)
+{
+    if (!validStep(line, step))
+        return;
+    const juce::ScopedLock lock(soundLock);
+    engine.stepLockRatio[(size_t)line][(size_t)step].store(getStepRatio(line, step),
+                                                           std::memory_order_relaxed);
+    engine.stepLockLevel[(size_t)line][(size_t)step].store(getStepLevel(line, step),
+                                                           std::memory_order_relaxed);
+}
+
 void OrvoKestilProcessor::pushStepLocks()
 {
     const juce::ScopedLock lock(soundLock);
-    // This runs on every timer tick: a sound without locks skips the per-step lookups by name.
-    const auto locks = getLocks();
+    // A sound without locks skips the per-step lookups by name.
+    const auto& locks = savedLocks;
     if (!locks.isValid() || locks.getNumProperties() == 0)
     {
         for (int l = 0; l < orvo::kestil::kNumLines; ++l)
