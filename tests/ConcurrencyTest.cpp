@@ -3,6 +3,7 @@
 #include "MessagePump.h"
 #include "ProcessorFixture.h"
 
+#include "processor/ScalaFile.h"
 #include "processor/WindowSurface.h"
 #include "sound/FactoryBank.h"
 #include "sound/Randomizer.h"
@@ -193,6 +194,10 @@ TEST(Concurrency, HostThreadSavesAndRestoresWhileTheWindowWorksTheHistory)
             }
         });
 
+    const std::string scaleText = "! tri.scl\n!\nThree steps to the tritave\n 3\n!\n 9/8\n 701.955\n 3/1\n";
+    const auto scale = orvo::readScala(scaleText.data(), scaleText.size(), "tri.scl").scale;
+    ASSERT_TRUE(scale.has_value());
+
     auto* cutoff = p.params[(size_t)lineParam(0, slot::cutoff)];
     juce::Random random(2929);
     int historyRows = 0;
@@ -206,6 +211,9 @@ TEST(Concurrency, HostThreadSavesAndRestoresWhileTheWindowWorksTheHistory)
         cutoff->endChangeGesture();
         p.state.copyState();
         p.setStepLock(round % kNumLines, round % KestilEngine::stepsPerRing, round % 7 - 3, 0.5f);
+        // A scale loaded or taken away: its own step, in the tree the host's restores replace.
+        if (round % 5 == 0)
+            p.loadScale(round % 10 == 0 ? *scale : Scale{});
 
         p.undoManager.undo();
         if (round % 3 != 0)

@@ -4,6 +4,7 @@
 #include "MessagePump.h"
 #include "ProcessorFixture.h"
 
+#include "processor/ScalaFile.h"
 #include "sound/FactoryBank.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,51 @@ TEST(HostThread, SaveAndRestoreLeaveTheHistoryToTheMessageThread)
     EXPECT_EQ(savedAfter, blob);
 }
 
+// The scale is part of the sound a host saves and restores from its own thread: it goes into the
+// save, is in force from the restore on, and the tree (and so its undo) holds it once the message
+// thread has caught up.
+TEST(HostThread, SaveAndRestoreCarryTheScale)
+{
+    const std::string text = "! tri.scl\n!\nThree steps to the tritave\n 3\n!\n 9/8\n 701.955\n 3/1\n";
+    const auto reading = orvo::readScala(text.data(), text.size(), "tri.scl");
+    ASSERT_TRUE(reading.scale.has_value());
+
+    OrvoKestilProcessor source;
+    source.loadScale(*reading.scale);
+    juce::MemoryBlock withScale, withoutScale;
+    std::thread([&] { source.getStateInformation(withScale); }).join();
+    OrvoKestilProcessor().getStateInformation(withoutScale);
+
+    OrvoKestilProcessor p;
+    p.prepareToPlay(48000.0, 512);
+    std::thread([&] { p.setStateInformation(withScale.getData(), (int)withScale.getSize()); }).join();
+    EXPECT_EQ(p.getScale().fileName, "tri.scl") << "in force before the message thread runs";
+    EXPECT_EQ(p.getScale().text, juce::String(text));
+    for (int block = 0; block < 20; ++block) // through the sound change's fade
+        renderBlock(p, 512);
+    EXPECT_DOUBLE_EQ(p.engine.scalePlaces.ratio[3], 3.0) << "the engine plays it";
+
+    pumpMessages(300);
+    EXPECT_EQ(p.state.state.getChildWithName("SCALE")["text"].toString(), juce::String(text));
+    p.loadScale(orvo::kestil::Scale{});
+    EXPECT_FALSE(p.hasScale());
+    ASSERT_TRUE(p.undoManager.undo());
+    p.runTimerWork();
+    EXPECT_EQ(p.getScale().fileName, "tri.scl") << "the step before the new scale is the restored one";
+    juce::MemoryBlock again;
+    std::thread([&] { p.getStateInformation(again); }).join();
+    EXPECT_EQ(again, withScale);
+
+    // A state without a scale leaves none, in force and in the tree.
+    std::thread([&] { p.setStateInformation(withoutScale.getData(), (int)withoutScale.getSize()); }).join();
+    EXPECT_FALSE(p.hasScale());
+    pumpMessages(300);
+    EXPECT_FALSE(p.state.state.getChildWithName("SCALE").isValid());
+    for (int block = 0; block < 20; ++block)
+        renderBlock(p, 512);
+    EXPECT_DOUBLE_EQ(p.engine.scalePlaces.ratio[12], 2.0);
+}
+
 namespace
 {
 /** Holds the message thread inside one of the processor's callbacks until another thread has begun
@@ -217,25 +263,45 @@ struct CallbackHold : OrvoKestilProcessor::StatusListener, juce::ValueTree::List
         destroyedUnderneath = destroyed;
     }
     void statusReported(const juce::String&) override { hold(); }
-    void valueTreeRedirected(juce::ValueTree&) override { hold(); }
+    // Only the host step after a restore writes the tree's own properties; a parameter's child
+    // changes when the parameter state writes its pending values in.
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier&) override
+    {
+        if (tree.getParent().isValid() == onParameters)
+            hold();
+    }
+    bool onParameters = false;
 };
 } // namespace
 
 // A host may destroy the plug-in on its own thread (an LV2 host's cleanup does) while the message
-// thread runs the processor's timer work or a host step: the destructor waits for the callback, and
-// none starts after it.
+// thread runs the processor's timer work, a host step or the parameter state's flush of pending
+// values: the destructor waits for the callback, and none starts after it.
 TEST(HostThread, DestroyedOnAHostThreadWhileItsCallbacksRun)
 {
     juce::MemoryBlock blob;
     OrvoKestilProcessor().getStateInformation(blob);
 
-    for (int round = 0; round < 16; ++round)
+    enum Work
     {
-        const bool timerWork = round % 2 == 0;
-        SCOPED_TRACE(timerWork ? "timer work" : "host step");
+        timerWork,
+        hostStep,
+        parameterFlush
+    };
+    for (int round = 0; round < 18; ++round)
+    {
+        const auto work = (Work)(round % 3);
+        SCOPED_TRACE(work == timerWork ? "timer work" : work == hostStep ? "host step" : "parameter flush");
         CallbackHold hold;
         auto* p = new OrvoKestilProcessor();
-        if (timerWork)
+        if (work == parameterFlush)
+        {
+            // A host's automation, pending until the parameter state writes it into its tree.
+            hold.onParameters = true;
+            p->state.state.addListener(&hold);
+            std::thread([&] { p->getParameters()[pid::root]->setValueNotifyingHost(0.25f); }).join();
+        }
+        else if (work == timerWork)
         {
             // A controller learned on the audio thread: the timer reports it.
             p->addStatusListener(&hold);
@@ -244,7 +310,7 @@ TEST(HostThread, DestroyedOnAHostThreadWhileItsCallbacksRun)
         }
         else
         {
-            // A restore on a host's thread: the host step rebuilds the tree.
+            // A restore on a host's thread: the host step brings the tree in line.
             p->state.state.addListener(&hold);
             std::thread([&] { p->setStateInformation(blob.getData(), (int)blob.getSize()); }).join();
         }

@@ -43,9 +43,45 @@ juce::ValueTree OrvoKestilProcessor::makeStateTree()
 void OrvoKestilProcessor::swapStateTree()
 {
     jassert(juce::MessageManager::existsAndIsCurrentThread());
-    // The tree holds the values already in force, so the parameter state changes none of them; it
-    // writes what it had pending into the history and then clears it.
-    state.replaceState(stateFromValues());
+    // The values are already in force: the flush writes them into the tree. Replacing the tree
+    // instead would set every parameter back from it, undoing what a host set on its own thread
+    // since the restore.
+    flushParameterState();
+    juce::NamedValueSet properties;
+    juce::ValueTree scaleCopy;
+    {
+        const juce::ScopedLock lock(soundLock);
+        properties = savedProperties;
+        scaleCopy = savedScale.createCopy();
+    }
+    {
+        const juce::ScopedValueSetter<bool> syncing(syncingTreeLocks, true);
+        auto& tree = state.state;
+        for (int i = tree.getNumProperties(); --i >= 0;)
+            if (const auto name = tree.getPropertyName(i); !properties.contains(name))
+                tree.removeProperty(name, nullptr);
+        for (const auto& property : properties)
+            tree.setProperty(property.name, property.value, nullptr);
+        auto scaleTree = tree.getChildWithName("SCALE");
+        if (scaleCopy.isValid() && scaleTree.isValid())
+            scaleTree.copyPropertiesFrom(scaleCopy, nullptr);
+        else if (scaleCopy.isValid())
+            tree.appendChild(scaleCopy, nullptr);
+        else if (scaleTree.isValid())
+            tree.removeChild(scaleTree, nullptr);
+    }
+    syncTreeLocks();
+    undoManager.clearUndoHistory();
+}
+
+void OrvoKestilProcessor::flushParameterState()
+{
+    jassert(juce::MessageManager::existsAndIsCurrentThread());
+    const auto now = getCurrentValues();
+    if (now == flushedValues)
+        return;
+    flushedValues = now;
+    state.copyState();
 }
 
 void OrvoKestilProcessor::getStateInformation(juce::MemoryBlock& destData)

@@ -131,6 +131,11 @@ OrvoKestilProcessor::OrvoKestilProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       state(*this, &undoManager, stateType, createLayout())
 {
+    // The parameter state writes its values into its tree on a timer of its own, which stopTimer()
+    // does not wait for: a host that destroys the plug-in on its own thread (LV2 does) would free
+    // the state under that callback. Its timer stops here and the same flush runs on ours, which
+    // the destructor revokes and waits for. (The timer is a private base: only this cast reaches it.)
+    ((juce::Timer&)state).stopTimer();
     for (int i = 0; i < kNumParams; ++i)
     {
         const auto& id = getParamSpec(i).id;
@@ -362,6 +367,7 @@ void OrvoKestilProcessor::runTimerWork()
 {
     runMidi();
     pushScale();
+    flushParameterState();
 
     constexpr int share = 64;
     const auto blocks = blocksRendered.load(std::memory_order_relaxed);

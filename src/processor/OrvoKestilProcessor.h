@@ -232,9 +232,13 @@ private:
     void pushStepLock(int line, int step);
     /** The parameters, step locks and stored properties as a state tree, without name and version. */
     juce::ValueTree stateFromValues() const;
-    /** Message thread: the parameter state's tree is rebuilt from the values in force and the step
-        locks' copy, and the undo history cleared. */
+    /** Message thread, after a restore: the parameter state's tree takes the values in force and
+        the copies of the step locks, the scale and the root properties, and the undo history is
+        cleared. No parameter is set from the tree. */
     void swapStateTree();
+    /** Message thread: what the parameter state holds pending goes into its tree (and the open
+        undo step), as its own timer would. */
+    void flushParameterState();
     /** Message thread: the tree's step locks are made what the copy holds, unrecorded. */
     void syncTreeLocks();
     // The copies of the step locks and the scale follow every change of the tree's (all on the
@@ -283,8 +287,10 @@ private:
     juce::NamedValueSet savedProperties;
     // Parameter indices in the order the parameter state's tree holds its children.
     std::vector<int> paramOrder;
-    // Set while the message thread brings the tree's locks in line with the copy.
+    // Set while the message thread brings the tree in line with the copies.
     bool syncingTreeLocks = false;
+    // The values as last written into the parameter state's tree (message thread).
+    ValueSet flushedValues{};
     juce::CriticalSection hostStepLock;
     std::vector<HostStep> hostSteps;
     /** The next parameter the timer announces to an LV2 host; kNumParams when none are due. */

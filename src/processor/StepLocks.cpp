@@ -95,7 +95,7 @@ void OrvoKestilProcessor::syncTreeLocks()
 
 void OrvoKestilProcessor::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (tree.hasType("SCALE") && tree.getParent() == state.state)
+    if (!syncingTreeLocks && tree.hasType("SCALE") && tree.getParent() == state.state)
     {
         // Read into the scale in force by pushScale (after a load, at once; after an undo, on the
         // timer), once both its name and its text are in.
@@ -125,7 +125,7 @@ void OrvoKestilProcessor::valueTreePropertyChanged(juce::ValueTree& tree, const 
 
 void OrvoKestilProcessor::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child)
 {
-    if (parent == state.state && child.hasType("SCALE"))
+    if (!syncingTreeLocks && parent == state.state && child.hasType("SCALE"))
     {
         const juce::ScopedLock lock(soundLock);
         savedScale = child.createCopy();
@@ -140,7 +140,7 @@ void OrvoKestilProcessor::valueTreeChildAdded(juce::ValueTree& parent, juce::Val
 
 void OrvoKestilProcessor::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int)
 {
-    if (parent == state.state && child.hasType("SCALE"))
+    if (!syncingTreeLocks && parent == state.state && child.hasType("SCALE"))
     {
         const juce::ScopedLock lock(soundLock);
         savedScale = {};
