@@ -22,7 +22,14 @@ juce::ValueTree OrvoKestilProcessor::stateFromValues() const
     {
         juce::ValueTree child("PARAM");
         child.setProperty("id", orvo::kestil::getParamSpec(i).id, nullptr);
-        child.setProperty("value", rawValues[(size_t)i]->load(), nullptr);
+        // The tree's value where the parameter holds its round trip (after an undo), as the
+        // parameter state would save it; else the value in force, written into the tree or not.
+        const float inForce = rawValues[(size_t)i]->load();
+        const float stored = treeValues[(size_t)i].load();
+        const auto* param = params[(size_t)i];
+        const bool same =
+            inForce == stored || inForce == param->convertFrom0to1(param->convertTo0to1(stored));
+        child.setProperty("value", same ? stored : inForce, nullptr);
         tree.appendChild(child, nullptr);
     }
     if (savedLocks.isValid())

@@ -145,13 +145,14 @@ OrvoKestilProcessor::OrvoKestilProcessor()
     }
     // A save keeps the order the parameter state writes its children in, so that what a restore
     // reads saves back as the same bytes.
-    std::map<juce::String, int> indexOfId;
     for (int i = 0; i < kNumParams; ++i)
-        indexOfId.emplace(getParamSpec(i).id, i);
+        indexOfId.set(getParamSpec(i).id, i);
     for (const auto& child : state.state)
-        if (const auto found = indexOfId.find(child["id"].toString());
-            child.hasType("PARAM") && found != indexOfId.end())
-            paramOrder.push_back(found->second);
+        if (const auto id = child["id"].toString(); child.hasType("PARAM") && indexOfId.contains(id))
+        {
+            paramOrder.push_back(indexOfId[id]);
+            treeValues[(size_t)indexOfId[id]].store((float)child["value"]);
+        }
     jassert((int)paramOrder.size() == kNumParams);
     state.state.addListener(this);
     values = getDefaultValues();
@@ -361,13 +362,13 @@ void OrvoKestilProcessor::timerCallback()
     if (!juce::MessageManager::existsAndIsCurrentThread())
         return;
     runTimerWork();
+    flushParameterState();
 }
 
 void OrvoKestilProcessor::runTimerWork()
 {
     runMidi();
     pushScale();
-    flushParameterState();
 
     constexpr int share = 64;
     const auto blocks = blocksRendered.load(std::memory_order_relaxed);

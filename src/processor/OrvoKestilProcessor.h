@@ -287,6 +287,10 @@ private:
     juce::NamedValueSet savedProperties;
     // Parameter indices in the order the parameter state's tree holds its children.
     std::vector<int> paramOrder;
+    // Each parameter's value as the tree holds it (message thread writes, saves read). After an undo
+    // the tree holds a value exactly and the parameter a hair off it, its range's round trip.
+    std::array<std::atomic<float>, orvo::kestil::kNumParams> treeValues{};
+    juce::HashMap<juce::String, int> indexOfId;
     // Set while the message thread brings the tree in line with the copies.
     bool syncingTreeLocks = false;
     // The values as last written into the parameter state's tree (message thread).

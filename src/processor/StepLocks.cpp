@@ -95,6 +95,12 @@ void OrvoKestilProcessor::syncTreeLocks()
 
 void OrvoKestilProcessor::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
 {
+    if (tree.hasType("PARAM"))
+    {
+        if (const auto id = tree["id"].toString(); property.toString() == "value" && indexOfId.contains(id))
+            treeValues[(size_t)indexOfId[id]].store((float)tree["value"]);
+        return;
+    }
     if (!syncingTreeLocks && tree.hasType("SCALE") && tree.getParent() == state.state)
     {
         // Read into the scale in force by pushScale (after a load, at once; after an undo, on the
