@@ -496,7 +496,7 @@ std::unique_ptr<BrowserPanel> OrvoKestilEditor::makeBrowser()
 {
     const auto stored = settings != nullptr ? settings->getText(settingskey::favourites) : juce::String();
     auto browser = std::make_unique<BrowserPanel>(OrvoKestilProcessor::getUserPresetFolder(),
-                                                  Favourites::fromText(stored), processor.presetName);
+                                                  Favourites::fromText(stored), processor.getMaterial().name);
     processor.beginAudition();
     auto heard = std::make_shared<bool>(false);
     browser->onAudition = [this, heard](const BrowserEntry& entry)
@@ -524,8 +524,8 @@ std::unique_ptr<BrowserPanel> OrvoKestilEditor::makeBrowser()
         else
             processor.cancelAudition();
         if (*heard)
-            say(keep ? "PRESET  |  " + processor.presetName.toUpperCase() + "  (UNDO takes it back)"
-                     : "PRESET  |  BACK TO " + processor.presetName.toUpperCase());
+            say(keep ? "PRESET  |  " + processor.getMaterial().name.toUpperCase() + "  (UNDO takes it back)"
+                     : "PRESET  |  BACK TO " + processor.getMaterial().name.toUpperCase());
     };
     return browser;
 }
