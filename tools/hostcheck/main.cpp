@@ -373,8 +373,14 @@ void checkLatencyAndProcessing(juce::AudioPluginInstance& instance, Report& repo
     {
         float peak = 0.0f;
         play(instance, rate, 512, {512}, 512, peak);
-        pumpMessages();
-        const int latency = instance.getLatencySamples();
+        // The wrappers hand a new latency to the host through the plug-in's message thread, which a
+        // busy machine may not run within one pump: wait for it as a host would, up to a second.
+        int latency = instance.getLatencySamples();
+        for (int waited = 0; latency != expectedLatency(rate) && waited < 1000; waited += 20)
+        {
+            pumpMessages();
+            latency = instance.getLatencySamples();
+        }
         report.check(latency == expectedLatency(rate), "latency at " + juce::String((int)rate) + " Hz is " +
                                                            juce::String(latency) + " samples (expected " +
                                                            juce::String(expectedLatency(rate)) + ")");
@@ -962,7 +968,8 @@ int run(const juce::StringArray& args)
             if (path.isEmpty())
                 return juce::File();
             char* real = realpath(cwd.getChildFile(path).getFullPathName().toRawUTF8(), nullptr);
-            const auto file = real != nullptr ? juce::File(juce::String::fromUTF8(real)) : cwd.getChildFile(path);
+            const auto file =
+                real != nullptr ? juce::File(juce::String::fromUTF8(real)) : cwd.getChildFile(path);
             std::free(real);
             return file;
         };
