@@ -55,22 +55,25 @@ juce::String bowlNote(const ValueSet& v)
 FieldPage::Layout FieldPage::layout(int w, int h)
 {
     Layout l;
-    const int t = juce::jmin(h, 156);
-    l.root = {0, 0, juce::jmin(w, 260), t};
+    // The top row: ROOT and RATIO SET as wide as their knobs and header keys need, KEYS the rest.
+    const int topRow = juce::jmin(h, 156);
+    l.root = {0, 0, juce::jmin(w, 260), topRow};
     int x = l.root.getRight() + gapIn(w - l.root.getRight());
-    l.ratioSet = {x, 0, juce::jmin(w - x, 280), t};
+    l.ratioSet = {x, 0, juce::jmin(w - x, 280), topRow};
     x = l.ratioSet.getRight() + gapIn(w - l.ratioSet.getRight());
-    l.keys = {x, 0, w - x, t};
+    l.keys = {x, 0, w - x, topRow};
 
-    const int gap = gapIn(h - t);
-    const int k = juce::jmax(0, juce::jmin(h - t - gap, 48));
-    l.keyboard = {0, h - k, w, k};
-    const int d = h - t - gap - k;
-    const int below = gapIn(d);
-    const int bh = juce::jmin(d - below, 150);
-    l.bowl = {0, h - k - below - bh, w, bh};
-    const int rest = d - below - bh;
-    l.lattice = {0, t + gap, w, rest - gapIn(rest)};
+    // Below it from the bottom up: the keyboard, the bowl over it, and the field's picture takes what is
+    // left, so a smaller page shrinks the picture first.
+    const int belowTop = gapIn(h - topRow);
+    const int keyboardHeight = juce::jmax(0, juce::jmin(h - topRow - belowTop, 48));
+    l.keyboard = {0, h - keyboardHeight, w, keyboardHeight};
+    const int middle = h - topRow - belowTop - keyboardHeight;
+    const int aboveKeyboard = gapIn(middle);
+    const int bowlHeight = juce::jmin(middle - aboveKeyboard, 150);
+    l.bowl = {0, l.keyboard.getY() - aboveKeyboard - bowlHeight, w, bowlHeight};
+    const int picture = middle - aboveKeyboard - bowlHeight;
+    l.lattice = {0, topRow + belowTop, w, picture - gapIn(picture)};
     return l;
 }
 
