@@ -3,6 +3,7 @@
 #include "editor/controls/Accessibility.h"
 #include "editor/controls/Learnable.h"
 #include "editor/look/LookAndFeel.h"
+#include "editor/look/TextStyles.h"
 
 namespace orvo::kestil::ui
 {
@@ -30,7 +31,7 @@ void Acknowledgements::paint(juce::Graphics& g)
     LookAndFeel::drawPanel(g, area, 10.0f, "THANK YOU");
     // The version a player quotes in a report, on the title's row.
     g.setColour(p.dimText);
-    g.setFont(font(12.5f));
+    g.setFont(type::body());
     g.drawText("ORVO KESTIL " KESTIL_VERSION,
                juce::Rectangle<float>(area.getRight() - 232.0f, area.getY() + 10.0f, 200.0f, 22.0f),
                juce::Justification::centredRight, true);
@@ -62,7 +63,7 @@ void Acknowledgements::paint(juce::Graphics& g)
         y += 56.0f;
     }
     g.setColour(p.dimText);
-    g.setFont(font(12.5f));
+    g.setFont(type::body());
     g.drawText("CLICK OR ESC TO CLOSE",
                juce::Rectangle<float>(area.getX(), area.getBottom() - 36.0f, area.getWidth(), 20.0f),
                juce::Justification::centred, true);

@@ -2,6 +2,7 @@
 
 #include "editor/controls/Properties.h"
 #include "editor/look/Icons.h"
+#include "editor/look/TextStyles.h"
 #include "editor/pages/FieldPage.h"
 #include "editor/pages/LinePage.h"
 #include "editor/pages/MotionPage.h"
@@ -21,6 +22,12 @@ using namespace orvo::kestil::ui;
 
 namespace
 {
+/** The instrument's name at the header's left; the header's keys start where its width ends. */
+juce::Font nameFont()
+{
+    return heading(24.0f);
+}
+
 const char* const tabNames[OrvoKestilEditor::numPages] = {"POOL", "LINE", "FIELD", "MOVE", "SPACE"};
 const char* const tabTips[OrvoKestilEditor::numPages] = {
     "POOL: the pool (click to strike it, drag to stir it), the six surface controls, the lines at a glance, "
@@ -253,7 +260,7 @@ void OrvoKestilEditor::resized()
 
 int OrvoKestilEditor::titleWidth() const
 {
-    return (int)heading(24.0f).getStringWidthFloat("ORVO KESTIL");
+    return (int)nameFont().getStringWidthFloat("ORVO KESTIL");
 }
 
 void OrvoKestilEditor::layoutContent()
@@ -344,7 +351,7 @@ void OrvoKestilEditor::paintContent(juce::Graphics& g)
                               lg.fillRect(0, y, contentWidth, 1);
                       });
 
-    const auto titleFont = heading(24.0f);
+    const auto titleFont = nameFont();
     g.setFont(titleFont);
     g.setColour(p.text);
     g.drawText("ORVO", 24, 12, 120, 32, juce::Justification::centredLeft, false);
@@ -355,7 +362,7 @@ void OrvoKestilEditor::paintContent(juce::Graphics& g)
     if (statusText.isNotEmpty())
     {
         g.setColour(p.accent);
-        g.setFont(font(11.0f));
+        g.setFont(type::note());
         g.drawFittedText(statusText, 200, 49, 520, 13, juce::Justification::centred, 1, 0.7f);
     }
 

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "editor/look/TextStyles.h"
 #include "editor/panels/DockSetups.h"
 #include "editor/panels/HistoryPanel.h"
 #include "editor/panels/RandomDock.h"
@@ -102,7 +103,7 @@ TEST(RandomDockLayout, ColumnsRowsQuickRowSliderAndBottomRowFollowTheWidth)
     // A quick button wider than its minimum takes its text's width plus 22.
     const juce::String longLabel = "ALL BUT OUT AND THEN SOME";
     const auto l = RandomDock::layOut(600, 206, 17, {longLabel}, true);
-    EXPECT_EQ(l.quicks[0].getWidth(), (int)std::ceil(font(12.5f).getStringWidthFloat(longLabel)) + 22);
+    EXPECT_EQ(l.quicks[0].getWidth(), (int)std::ceil(type::control().getStringWidthFloat(longLabel)) + 22);
     EXPECT_GT(l.quicks[0].getWidth(), 66);
 }
 

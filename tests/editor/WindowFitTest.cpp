@@ -10,6 +10,7 @@
 #include "editor/EditorSettings.h"
 #include "editor/look/Fonts.h"
 #include "editor/look/LookAndFeel.h"
+#include "editor/look/TextStyles.h"
 #include "editor/pages/Keyboard.h"
 #include "editor/pages/Lattice.h"
 #include "editor/pages/LineStrip.h"
@@ -181,7 +182,7 @@ TEST_F(EditorTest, SectionTextsKeepClearOfTheirHeaderControls)
                 SCOPED_TRACE(s->getTitle() + ": " + text);
                 const auto row = s->textRow(text);
                 const auto drawn =
-                    row.withWidth(juce::jmin(row.getWidth(), font(11.0f).getStringWidth(text)));
+                    row.withWidth(juce::jmin(row.getWidth(), type::note().getStringWidth(text)));
                 ++checked;
                 for (auto* child : s->getChildren())
                 {

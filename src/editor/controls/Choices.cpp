@@ -1,6 +1,7 @@
 #include "editor/controls/Choices.h"
 
 #include "editor/controls/Accessibility.h"
+#include "editor/look/TextStyles.h"
 #include "params/HelpTexts.h"
 #include "processor/OrvoKestilProcessor.h"
 
@@ -133,7 +134,7 @@ void Chip::paint(juce::Graphics& g)
     LookAndFeel::drawField(g, juce::Rectangle<float>(0.5f, 0.5f, (float)w - 1.0f, (float)h - 1.0f),
                            isMouseOver(true));
     g.setColour(isDisabledHere(*this) ? p.dimText : p.text);
-    g.setFont(font(12.5f));
+    g.setFont(type::control());
     g.drawFittedText(choiceText(current), 8, 0, juce::jmax(w - 25, 0), h, juce::Justification::centred, 1,
                      0.8f);
     const float x = (float)w - 11.0f, y = ((float)h - 1.0f) / 2.0f + 0.5f;
@@ -180,6 +181,7 @@ void Segmented::paint(juce::Graphics& g)
         g.setColour(p.accent);
         g.fillRoundedRectangle(segment, h / 2.0f);
     }
+    // A segment is narrower than a pill: its name is set half a size smaller than a control's text.
     g.setFont(font(12.0f));
     for (int i = 0; i < n; ++i)
     {

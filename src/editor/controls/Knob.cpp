@@ -2,6 +2,7 @@
 
 #include "editor/controls/Accessibility.h"
 #include "editor/controls/Properties.h"
+#include "editor/look/TextStyles.h"
 #include "params/HelpTexts.h"
 #include "processor/OrvoKestilProcessor.h"
 
@@ -105,7 +106,7 @@ void Knob::paint(juce::Graphics& g)
                           : big     ? p.text.withAlpha((juce::uint8)0xD9)
                                     : p.dimText;
     g.setColour(colour);
-    g.setFont(font(big ? 15.5f : 12.5f));
+    g.setFont(big ? font(15.5f) : type::body());
     g.drawFittedText(currentText().trim(), 0, slider.getBottom() + 1, getWidth(), big ? 20 : 16,
                      juce::Justification::centredTop, 1, 0.75f);
 
@@ -113,7 +114,7 @@ void Knob::paint(juce::Graphics& g)
     if (cc >= 0)
     {
         g.setColour(p.accent.withAlpha((juce::uint8)0xCC));
-        g.setFont(font(10.0f));
+        g.setFont(type::mark());
         g.drawText("CC" + juce::String(cc), juce::jmin(getWidth() - 34, slider.getRight() - 4),
                    juce::jmax(slider.getY() - 4, 0), 34, 12, juce::Justification::centredLeft, false);
     }

@@ -2,6 +2,7 @@
 
 #include "editor/controls/MidiMenu.h"
 #include "editor/panels/HistoryPanel.h"
+#include "editor/look/TextStyles.h"
 #include "processor/OrvoKestilProcessor.h"
 #include "sound/ResetParts.h"
 
@@ -86,7 +87,7 @@ void Section::resized()
             continue;
         int cw = control.getWidth() > 0 ? control.getWidth() : 56;
         if (auto* button = dynamic_cast<juce::TextButton*>(&control))
-            cw = juce::jmax(44, font(12.5f).getStringWidth(button->getButtonText()) + 22);
+            cw = juce::jmax(44, type::control().getStringWidth(button->getButtonText()) + 22);
         control.setBounds(right - cw, headerTop, cw, headerHeight);
         right = right - cw - 6;
     }
@@ -138,7 +139,7 @@ juce::Rectangle<int> Section::textRow(const juce::String& text) const
         if (child->isVisible() && child != lamp.get() && child->getY() < 33 && child->getBottom() > 28)
             firstHeader = juce::jmin(firstHeader, child->getX());
     // The header controls reach down to y 32: a long text moves just below them, above the knobs.
-    const int needed = (int)std::ceil(font(11.0f).getStringWidthFloat(text)) + 4;
+    const int needed = (int)std::ceil(type::note().getStringWidthFloat(text)) + 4;
     const int y = x + needed <= firstHeader ? 28 : 33;
     return {x, y, w, 12};
 }
@@ -163,21 +164,21 @@ void Section::paint(juce::Graphics& g)
         }
         const int x = lamp != nullptr ? base : base + 11;
         g.setColour(p.text.withAlpha((juce::uint8)(on ? 0xBF : 0x66)));
-        g.setFont(heading(11.0f));
+        g.setFont(type::title());
         g.drawFittedText(title, x, headerTop, juce::jmax(0, titleEnd - x), headerHeight,
                          juce::Justification::centredLeft, 1, 0.7f);
     }
     else
     {
         g.setColour(p.dimText);
-        g.setFont(font(13.5f));
+        g.setFont(type::title());
         g.drawFittedText(title, base, headerTop, juce::jmax(0, titleEnd - base), headerHeight,
                          juce::Justification::centredLeft, 1, 0.7f);
     }
     if (!on)
     {
         g.setColour(p.dimText);
-        g.setFont(font(11.0f));
+        g.setFont(type::note());
         const juce::String off("OFF  (SETTINGS KEPT)");
         g.drawText(off, textRow(off), juce::Justification::centredLeft, true);
     }
@@ -189,7 +190,7 @@ void Section::paintOverChildren(juce::Graphics& g)
         return;
     const auto& p = palette();
     g.setColour(warning.isNotEmpty() ? p.secondAccent : p.accent.withAlpha((juce::uint8)0xD9));
-    g.setFont(font(11.0f));
+    g.setFont(type::note());
     const auto& text = warning.isNotEmpty() ? warning : note;
     g.drawFittedText(text, textRow(text), juce::Justification::centredLeft, 1, 0.7f);
 }

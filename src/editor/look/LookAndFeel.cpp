@@ -1,4 +1,5 @@
 #include "editor/look/LookAndFeel.h"
+#include "editor/look/TextStyles.h"
 
 #include "editor/controls/Properties.h"
 
@@ -136,14 +137,14 @@ void LookAndFeel::drawPanel(juce::Graphics& g, juce::Rectangle<float> area, floa
         g.setColour(p.accent);
         g.fillRect(px, py + 9.0f, 4.0f, 4.0f);
         g.setColour(p.text.withAlpha((juce::uint8)0xBF));
-        g.setFont(heading(11.0f));
+        g.setFont(type::title());
         g.drawText(title, juce::Rectangle<float>(px + 11.0f, py, 249.0f, 22.0f),
                    juce::Justification::centredLeft, true);
     }
     else
     {
         g.setColour(p.dimText);
-        g.setFont(font(13.5f));
+        g.setFont(type::title());
         g.drawText(title, juce::Rectangle<float>(px, py, 260.0f, 22.0f), juce::Justification::centredLeft,
                    true);
     }
@@ -175,7 +176,7 @@ juce::TextLayout LookAndFeel::tooltipLayout(const juce::String& text, float maxW
 {
     juce::AttributedString s;
     s.setJustification(juce::Justification::topLeft);
-    s.append(text, font(13.5f), palette().text);
+    s.append(text, type::panelText(), palette().text);
     juce::TextLayout layout;
     layout.createLayoutWithBalancedLineLengths(s, maxWidth);
     return layout;
@@ -247,7 +248,7 @@ void LookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bo
     const auto& p = palette();
     const auto style = ui::styleOf(button);
     const bool on = button.getToggleState();
-    juce::Font f = font(12.5f);
+    juce::Font f = type::control();
     juce::Colour c;
     if (style == ui::Style::tab)
     {
@@ -291,7 +292,7 @@ void LookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int heig
 
 juce::Font LookAndFeel::getPopupMenuFont()
 {
-    return font(15.0f);
+    return type::item();
 }
 
 int LookAndFeel::getPopupMenuBorderSize()

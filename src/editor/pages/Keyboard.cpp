@@ -2,6 +2,7 @@
 
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
+#include "editor/look/TextStyles.h"
 
 namespace orvo::kestil::ui
 {
@@ -68,7 +69,7 @@ void Keyboard::drawWhiteNote(int note, juce::Graphics& g, juce::Rectangle<float>
     {
         const float th = juce::jmin(h, 14.0f);
         g.setColour(p.dimText);
-        g.setFont(font(10.5f));
+        g.setFont(type::mark());
         g.drawText(noteName(note),
                    juce::Rectangle<float>(x + 1.0f, y + h - th, juce::jmax(w - 2.0f, 0.0f), th),
                    juce::Justification::centred, false);

@@ -1,6 +1,7 @@
 #include "editor/pages/Lattice.h"
 
 #include "editor/look/LookAndFeel.h"
+#include "editor/look/TextStyles.h"
 #include "editor/pages/PageParts.h"
 #include "engine/RatioSets.h"
 
@@ -131,7 +132,7 @@ void Lattice::paint(juce::Graphics& g)
     const auto scale = processor.getScale();
     const auto places = scale.places();
     g.setColour(p.dimText);
-    g.setFont(font(12.5f));
+    g.setFont(type::body());
     g.drawFittedText(describeSet(set, &scale), 24, 34, juce::jmax(w - 48, 0), 18,
                      juce::Justification::centredLeft, 1, 0.8f);
 
@@ -139,7 +140,7 @@ void Lattice::paint(juce::Graphics& g)
     const int P = B - 60;
 
     static const int grid[] = {20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000};
-    g.setFont(font(10.5f));
+    g.setFont(type::mark());
     for (int hz : grid)
     {
         const int x = xOf((float)hz, w);
@@ -192,7 +193,7 @@ void Lattice::paint(juce::Graphics& g)
         if (isOn(valueOf(processor, lineParam(L, slot::on))))
             lit.emplace_back(L, now.lines[(size_t)L].frequency);
 
-    g.setFont(heading(10.0f));
+    g.setFont(type::lineMark());
     for (const auto& m : lineMarks(lit, w, h))
     {
         const auto& view = now.lines[(size_t)m.line];

@@ -2,6 +2,7 @@
 
 #include "params/HelpTexts.h"
 #include "editor/look/LookAndFeel.h"
+#include "editor/look/TextStyles.h"
 #include "editor/pages/PageParts.h"
 #include "engine/RatioSets.h"
 #include "params/ValueText.h"
@@ -303,11 +304,11 @@ void LinePage::paint(juce::Graphics& g)
         }
         const bool on = isOn(valueOf(processor, lineParam(i, slot::on)));
         g.setColour(chosen ? p.text : (on ? p.text.withAlpha((juce::uint8)0xB2) : p.dimText));
-        g.setFont(heading(12.0f));
+        g.setFont(type::lineName());
         g.drawText("LINE " + lineLetter(i), x + 30, strip.getY(), 70, strip.getHeight(),
                    juce::Justification::centredLeft, true);
         g.setColour(p.dimText);
-        g.setFont(font(11.5f));
+        g.setFont(type::label());
         const int source = lineParam(i, slot::source);
         g.drawText(choiceName(source, valueOf(processor, source)), x + 98, strip.getY(),
                    juce::jmax(tw - 110, 0), strip.getHeight(), juce::Justification::centredLeft, true);

@@ -3,6 +3,7 @@
 #include "editor/controls/Accessibility.h"
 #include "params/HelpTexts.h"
 #include "editor/pages/PageParts.h"
+#include "editor/look/TextStyles.h"
 #include "engine/RatioSets.h"
 
 #include <cmath>
@@ -63,7 +64,7 @@ juce::Rectangle<int> LineStrip::reasonBox(int w, int h)
 
 juce::Font LineStrip::reasonFont()
 {
-    return font(10.5f);
+    return type::note();
 }
 
 void LineStrip::paint(juce::Graphics& g)
@@ -87,7 +88,7 @@ void LineStrip::paint(juce::Graphics& g)
     const auto text = on ? p.text : p.dimText;
     const int letterWidth = juce::jmin(juce::jmax(w - 26, 0), 20);
     g.setColour(text);
-    g.setFont(heading(12.0f));
+    g.setFont(type::lineName());
     g.drawText(lineLetter(line), 26, 0, letterWidth, h, juce::Justification::centredLeft, false);
 
     int x = 26 + letterWidth;
@@ -101,7 +102,7 @@ void LineStrip::paint(juce::Graphics& g)
         remaining -= fw;
     };
 
-    g.setFont(font(12.5f));
+    g.setFont(type::body());
     const int source = lineParam(line, slot::source);
     const int play = lineParam(line, slot::play);
     field(choiceName(source, valueOf(processor, source)), text, 70);

@@ -2,6 +2,7 @@
 
 #include "params/HelpTexts.h"
 #include "editor/look/LookAndFeel.h"
+#include "editor/look/TextStyles.h"
 #include "editor/pages/PageParts.h"
 
 namespace orvo::kestil::ui
@@ -123,14 +124,14 @@ void MotionPage::paint(juce::Graphics& g)
     const auto& p = palette();
     LookAndFeel::drawPanel(g, matrix.toFloat(), 10.0f, "WHAT MOVES WHAT");
     g.setColour(p.dimText);
-    g.setFont(font(11.5f));
+    g.setFont(type::label());
     const int x = matrix.getX(), y = matrix.getY() + 34;
     g.drawText("SOURCE", x + 16, y, 150, 14, juce::Justification::centredLeft, false);
     g.drawText("TARGET", x + 176, y, 200, 14, juce::Justification::centredLeft, false);
     g.drawText("AMOUNT  (DOUBLE-CLICK = 0)", x + 396, y, 300, 14, juce::Justification::centredLeft, false);
 
     // Each amount's value beside its slider, as a knob shows its value.
-    g.setFont(font(12.5f));
+    g.setFont(type::body());
     for (int k = 0; k < numSlots && k < amountTexts.size(); ++k)
     {
         const auto s = slots[(size_t)k]->amount.getBounds();

@@ -3,6 +3,7 @@
 #include "editor/controls/Learnable.h"
 #include "editor/pages/PageParts.h"
 #include "editor/panels/HistoryPanel.h"
+#include "editor/look/TextStyles.h"
 
 #include <cmath>
 
@@ -123,14 +124,14 @@ void RingView::paint(juce::Graphics& g)
             if (e != 0 && R > 0.0f)
             {
                 const auto out = (point - centre) * ((R + 12.0f) / R) + centre;
-                g.setFont(font(10.0f));
+                g.setFont(type::mark());
                 g.drawText((e > 0 ? "+" : "") + juce::String(e),
                            juce::Rectangle<float>(24.0f, 12.0f).withCentre(out), juce::Justification::centred,
                            false);
             }
         }
         g.setColour(p.dimText);
-        g.setFont(font(11.0f));
+        g.setFont(type::mark());
         g.drawText(juce::String(k) + " / " + juce::String(n),
                    juce::Rectangle<float>(centre.x - 30.0f, centre.y - 8.0f, 60.0f, 16.0f),
                    juce::Justification::centred, false);
@@ -142,7 +143,7 @@ void RingView::paint(juce::Graphics& g)
     if (R > 0.0f)
         g.drawEllipse(circle, 1.0f);
     const auto textArea = juce::Rectangle<float>(centre.x - R, centre.y - 10.0f, 2.0f * R, 20.0f);
-    g.setFont(font(11.5f));
+    g.setFont(type::label());
     auto say = [&](const juce::String& text, juce::Colour colour, bool filled)
     {
         if (filled && R > 0.0f)

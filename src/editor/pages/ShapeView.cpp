@@ -1,6 +1,7 @@
 #include "editor/pages/ShapeView.h"
 
 #include "editor/look/LookAndFeel.h"
+#include "editor/look/TextStyles.h"
 #include "editor/pages/PageParts.h"
 
 #include <cmath>
@@ -59,7 +60,7 @@ void ShapeView::paint(juce::Graphics& g)
     g.fillEllipse(juce::Rectangle<float>(6.0f, 6.0f).withCentre({iw + 13.0f, y0 - A * ih}));
 
     g.setColour(pal.dimText);
-    g.setFont(font(10.5f));
+    g.setFont(type::mark());
     g.drawText(asIndex(value(slot::play)) == 0 ? "DRONE: HELD" : "STRUCK", 10, 14, juce::roundToInt(iw),
                juce::jmin(juce::roundToInt(ih), 12), juce::Justification::topRight, false);
 }

@@ -1,6 +1,7 @@
 #include "editor/panels/BrowserPanel.h"
 
 #include "editor/look/LookAndFeel.h"
+#include "editor/look/TextStyles.h"
 #include "editor/pages/PoolPage.h"
 #include "sound/FactoryBank.h"
 
@@ -109,12 +110,12 @@ public:
             g.fillRoundedRectangle(2.0f, 1.0f, (float)juce::jmax(0, w - 4), (float)rowHeight - 2.0f, 3.0f);
         }
 
-        g.setFont(font(15.0f));
+        g.setFont(type::item());
         g.setColour(entry.gone ? p.dimText : p.text.withAlpha((juce::uint8)(selected ? 0xFF : 0xE0)));
         g.drawText(entry.name, 12, 0, juce::jmax(0, w - 12 - categoryWidth - starWidth), rowHeight,
                    juce::Justification::centredLeft, true);
 
-        g.setFont(font(11.5f));
+        g.setFont(type::label());
         g.setColour(entry.gone ? p.secondAccent : p.dimText);
         const auto kind = entry.gone               ? juce::String("GONE")
                           : entry.isFactory()      ? entry.category
@@ -137,7 +138,7 @@ public:
 
         if (selected)
         {
-            g.setFont(descriptionFont());
+            g.setFont(type::description());
             g.setColour(p.text.withAlpha((juce::uint8)0xB2));
             g.drawFittedText(describe(entry), 12, rowHeight - 3, juce::jmax(0, w - 24 - starWidth),
                              descriptionHeight - 2, juce::Justification::topLeft, 2, 0.9f);
@@ -167,11 +168,9 @@ public:
     static int descriptionRoom(const BrowserEntry& entry, int width)
     {
         const float room = (float)juce::jmax(0, width - 24 - starWidth);
-        return descriptionFont().getStringWidthFloat(describe(entry)) <= room ? descriptionHeight - 14
-                                                                              : descriptionHeight;
+        return type::description().getStringWidthFloat(describe(entry)) <= room ? descriptionHeight - 14
+                                                                                : descriptionHeight;
     }
-
-    static juce::Font descriptionFont() { return font(13.0f); }
 
     static juce::String describe(const BrowserEntry& entry)
     {
@@ -290,7 +289,7 @@ BrowserPanel::BrowserPanel(const juce::File& folder, const Favourites& starred, 
 
     searchField = std::make_unique<SearchField>(*this);
     searchField->setTitle("SEARCH");
-    searchField->setFont(font(15.0f));
+    searchField->setFont(type::item());
     searchField->setIndents(10, 5);
     searchField->setTooltip("SEARCH: every word you type is looked for in the name, the category and the "
                             "description (capitals and accents do not matter). DOWN goes into the list");
@@ -527,7 +526,7 @@ int BrowserPanel::layoutChips(std::vector<juce::Rectangle<int>>& bounds, const j
                               int width, int top)
 {
     bounds.clear();
-    const auto f = font(12.5f);
+    const auto f = type::control();
     int x = 16, y = top;
     const int right = width - 16;
     for (const auto& name : names)
@@ -572,7 +571,7 @@ void BrowserPanel::paint(juce::Graphics& g)
     g.fillRoundedRectangle(area, 3.0f);
     LookAndFeel::drawPanel(g, area, 3.0f, "BROWSE");
 
-    g.setFont(font(12.0f));
+    g.setFont(type::caption());
     g.setColour(p.dimText);
     const int n = getNumResults();
     g.drawText(juce::String(n) + (n == 1 ? " SOUND" : " SOUNDS"), getWidth() - 176, 10, 160, 22,
@@ -583,7 +582,7 @@ void BrowserPanel::paint(juce::Graphics& g)
     const auto empty = getEmptyText();
     if (empty.isNotEmpty())
     {
-        g.setFont(font(13.5f));
+        g.setFont(type::panelText());
         g.setColour(p.dimText);
         g.drawFittedText(empty, viewport.getBounds().reduced(12, 0).withHeight(40),
                          juce::Justification::centred, 2);

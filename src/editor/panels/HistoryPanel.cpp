@@ -2,6 +2,7 @@
 
 #include "editor/controls/Properties.h"
 #include "editor/look/LookAndFeel.h"
+#include "editor/look/TextStyles.h"
 #include "processor/OrvoKestilProcessor.h"
 
 namespace orvo::kestil::ui
@@ -121,7 +122,7 @@ void HistoryPanel::paintListBoxItem(int row, juce::Graphics& g, int w, int h, bo
         g.fillRect(2, 5, 2, juce::jmax(0, h - 10));
     }
 
-    g.setFont(font(13.5f));
+    g.setFont(type::panelText());
     g.setColour(current ? p.text
                 : later ? p.dimText.withAlpha((juce::uint8)0xB2)
                         : p.text.withAlpha((juce::uint8)0xCC));
@@ -131,7 +132,7 @@ void HistoryPanel::paintListBoxItem(int row, juce::Graphics& g, int w, int h, bo
     const auto time = getRowTime(row);
     if (time > 0)
     {
-        g.setFont(font(12.0f));
+        g.setFont(type::caption());
         g.setColour(later ? p.dimText.withAlpha((juce::uint8)0x99) : p.dimText);
         g.drawText(juce::Time(time).formatted("%H:%M:%S"), 10, 1, juce::jmax(w - 20, 0), juce::jmax(h - 2, 0),
                    juce::Justification::centredRight, false);
@@ -174,7 +175,7 @@ void HistoryPanel::paint(juce::Graphics& g)
     g.setColour(p.background.withAlpha((juce::uint8)0xF5));
     g.fillRoundedRectangle(area, 3.0f);
     LookAndFeel::drawPanel(g, area, 3.0f, "HISTORY");
-    g.setFont(font(12.0f));
+    g.setFont(type::caption());
     g.setColour(p.dimText);
     g.drawText("CLICK A STEP TO GO THERE", 16, getHeight() - 36, juce::jmax(0, getWidth() - 120), 24,
                juce::Justification::centredLeft, true);

@@ -2,6 +2,7 @@
 
 #include "editor/controls/Properties.h"
 #include "editor/look/LookAndFeel.h"
+#include "editor/look/TextStyles.h"
 #include "editor/pages/PoolPage.h"
 #include "editor/panels/DockSetups.h"
 #include "processor/EditorSettings.h"
@@ -24,7 +25,7 @@ const char* const backTip = "BACK TO RANDOM: the last roll again (one undo step)
 
 int quickWidth(const juce::String& label, bool wide)
 {
-    const int text = (int)std::ceil(font(12.5f).getStringWidthFloat(label));
+    const int text = (int)std::ceil(type::control().getStringWidthFloat(label));
     return juce::jmax(wide ? 66 : 56, text + 22);
 }
 
@@ -248,7 +249,7 @@ void RandomDock::paint(juce::Graphics& g)
     if (words.showAmount)
     {
         const auto s = amount.getBounds();
-        g.setFont(font(12.5f));
+        g.setFont(type::body());
         if (wide)
         {
             g.setColour(p.dimText);
@@ -261,7 +262,7 @@ void RandomDock::paint(juce::Graphics& g)
     }
 
     const auto box = layOut(getWidth(), getHeight(), getNumChips(), {}, true).caption;
-    g.setFont(font(13.0f));
+    g.setFont(type::description());
     if (caption.isNotEmpty())
     {
         g.setColour(p.text.withAlpha((juce::uint8)0xCC));

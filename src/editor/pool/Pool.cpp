@@ -3,6 +3,7 @@
 #include "editor/controls/Learnable.h"
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
+#include "editor/look/TextStyles.h"
 #include "processor/OrvoKestilProcessor.h"
 
 #include <cmath>
@@ -324,7 +325,7 @@ void Pool::paintRimLetters(juce::Graphics& g, const PoolDisc& d, const PoolInput
 {
     const Palette& pal = palette();
     const float B = d.radius(), cx = d.centreX(), cy = d.centreY();
-    g.setFont(heading(11.0f));
+    g.setFont(type::lineMark());
     for (int k = 0; k < kNumLines; ++k)
     {
         const auto& line = in.lines[(size_t)k];
@@ -376,7 +377,7 @@ void Pool::paintCaption(juce::Graphics& g)
     const auto text = captionText(asIndex(lastInput.ratioSet), readings.rootHz, lastInput.still);
 
     const int band = std::min(getHeight(), 14);
-    g.setFont(font(12.0f));
+    g.setFont(type::caption());
     g.setColour(palette().dimText);
     g.drawText(text, juce::Rectangle<int>(0, getHeight() - band, getWidth(), band),
                juce::Justification::centred, false);
