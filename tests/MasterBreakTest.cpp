@@ -318,3 +318,31 @@ TEST(MasterBreak, ChainStaysUnderTheCeilingWithFeedbackOverUnity)
     EXPECT_LE(peak, Limiter::threshold + 1.0e-5f);
     EXPECT_GT(peak, 0.9f);
 }
+
+// The chain asks whether the buffers hold anything before it rests; the answer comes from the
+// writes, and must see a click still in the 8.5 s stutter buffer just before it is written over.
+TEST(MasterBreak, KnowsWhetherItsBuffersHoldAnything)
+{
+    BreakRig rig;
+    EXPECT_TRUE(rig.stage.holdsOnlyBelow(Break::quietMark));
+    const long buffer = (long)(8.5 * rig.rate);
+    const auto click = [](long i) { return BusFrame{i == 0 ? 0.5f : 0.0f, i == 0 ? 0.5f : 0.0f}; };
+    rig.run((int)buffer - 960, click);
+    EXPECT_FALSE(rig.stage.holdsOnlyBelow(Break::quietMark));
+    EXPECT_TRUE(rig.stage.holdsOnlyBelow(0.6f));
+    rig.run(1920, click);
+    EXPECT_TRUE(rig.stage.holdsOnlyBelow(Break::quietMark));
+
+    // Feedback: the loop keeps the click going round, in the line and out of it.
+    rig.settings.feedback = 0.9f;
+    rig.settings.timeMs = 100.0f;
+    const long start = rig.position;
+    rig.run(48000, [&](long i) { return click(i - start); });
+    EXPECT_FALSE(rig.stage.holdsOnlyBelow(Break::quietMark));
+
+    // Under the mark the buffers are looked at.
+    BreakRig faint;
+    faint.run(4800, [](long i) { return BusFrame{i == 10 ? 1.0e-7f : 0.0f, 0.0f}; });
+    EXPECT_TRUE(faint.stage.holdsOnlyBelow(Break::quietMark));
+    EXPECT_FALSE(faint.stage.holdsOnlyBelow(1.0e-8f));
+}

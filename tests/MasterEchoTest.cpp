@@ -355,3 +355,142 @@ TEST(MasterEcho, ReadsAheadOfTheWritesAsSampleBySample)
             EXPECT_LT(worst, 1.0e-6f) << "kind " << kind << " ping pong " << pingPong;
         }
 }
+
+// A new kind takes over lines a long echo has filled with loud repeats. At 96 kHz in blocks of 64
+// they are emptied over many blocks, and not one old sample may be heard meanwhile, whatever the new
+// kind reads first: a tap far behind the writes, or backward grains over the whole line. Afterwards
+// the new kind repeats what it is sent.
+TEST(MasterEcho, ANewKindNeverHearsWhatTheOldOneLeftInTheLines)
+{
+    constexpr double hiRate = 96000.0;
+    const int switches[][2] = {{echotype::digital, echotype::tape},
+                               {echotype::digital, echotype::bucket},
+                               {echotype::digital, echotype::reverse},
+                               {echotype::reverse, echotype::digital}};
+    for (const auto& [from, to] : switches)
+    {
+        SCOPED_TRACE(std::string(echotype::names[(size_t)from]) + " to " + echotype::names[(size_t)to]);
+        MasterRig rig(hiRate, 64);
+        rig.values[pid::echoOn] = 1.0f;
+        rig.values[pid::echoMix] = 1.0f;
+        rig.values[pid::echoType] = (float)from;
+        rig.values[pid::echoDiv] = 13.0f; // 1 BAR: 2 s at 120, grains reaching over the whole line
+        rig.values[pid::echoFeedback] = 0.95f;
+        rig.values[pid::echoPingpong] = 0.0f;
+        rig.values[pid::echoTone] = 1.0f;
+        // Noise for longer than the line: every sample of both lines is loud.
+        juce::Random noise(7);
+        rig.run((int)(4.5 * hiRate),
+                [&](long)
+                {
+                    const float x = noise.nextFloat() - 0.5f;
+                    return BusFrame{0.0f, 0.0f, x, x};
+                });
+        ASSERT_GT(peakOf(rig.outL, rig.outL.size() - 9600, rig.outL.size()), 0.1f);
+
+        rig.values[pid::echoType] = (float)to;
+        const size_t asked = rig.outL.size();
+        // The old kind's own repeats fade out first; the block after that takes the new kind.
+        while (rig.chain.getEchoKind() != to && rig.outL.size() < asked + (size_t)hiRate)
+            rig.silence(64);
+        ASSERT_EQ(rig.chain.getEchoKind(), to);
+        const size_t taken = rig.outL.size() - 64 + (size_t)rig.chain.getLatencySamples();
+        rig.silence((int)(4.5 * hiRate));
+        // The output's DC blocker lets the old repeats' offset die away over the first 0.15 s; old
+        // noise read back would be a hundred times louder, and last as long as the lines are.
+        const size_t settled = taken + (size_t)(0.2 * hiRate);
+        for (const auto* out : {&rig.outL, &rig.outR})
+        {
+            EXPECT_LE(peakOf(*out, taken, settled), 0.01f);
+            EXPECT_LE(peakOf(*out, settled, out->size()), 1.0e-6f);
+        }
+
+        const long burst = (long)rig.outL.size();
+        rig.run((int)(4.5 * hiRate),
+                [&](long i)
+                {
+                    const float x = i - burst < 2000 ? 0.5f * sine(hiRate, 300.0, i - burst) : 0.0f;
+                    return BusFrame{0.0f, 0.0f, x, x};
+                });
+        EXPECT_GT(peakOf(rig.outL, (size_t)burst, rig.outL.size()), 0.05f);
+    }
+}
+
+// While the old lines are emptied the new kind's fade stays shut, so what it is sent enters the
+// emptied lines from silence: its first repeats rise as smoothly as the tone itself moves.
+TEST(MasterEcho, ANewKindFillsTheEmptiedLinesWithoutAStep)
+{
+    constexpr double hiRate = 96000.0;
+    MasterRig rig(hiRate, 64);
+    rig.values[pid::echoOn] = 1.0f;
+    rig.values[pid::echoMix] = 1.0f;
+    rig.values[pid::echoType] = (float)echotype::digital;
+    rig.values[pid::echoDiv] = 10.0f; // 1/4: 0.5 s at 120
+    rig.values[pid::echoFeedback] = 0.0f;
+    rig.values[pid::echoWow] = 0.0f;
+    rig.values[pid::echoPingpong] = 0.0f;
+    rig.values[pid::echoTone] = 1.0f;
+    const auto tone = [&](long i)
+    {
+        const float x = 0.5f * sine(hiRate, 200.0, i);
+        return BusFrame{0.0f, 0.0f, x, x};
+    };
+    const auto steepest = [&](size_t from, size_t to)
+    {
+        float most = 0.0f;
+        for (size_t i = from + 1; i < to; ++i)
+            most = std::max(most, std::abs(rig.outL[i] - rig.outL[i - 1]));
+        return most;
+    };
+    rig.run((int)(4.5 * hiRate), tone); // the whole line written
+    const float before = steepest(rig.outL.size() - 9600, rig.outL.size());
+    ASSERT_GT(before, 0.001f);
+
+    rig.values[pid::echoType] = (float)echotype::tape;
+    const size_t asked = rig.outL.size();
+    rig.run((int)(1.5 * hiRate), tone);
+    EXPECT_EQ(rig.chain.getEchoKind(), echotype::tape);
+    // The new kind's repeats are there...
+    EXPECT_GT(peakOf(rig.outL, rig.outL.size() - 9600, rig.outL.size()), 0.3f);
+    // ...and nothing on the way moved faster than the tone.
+    EXPECT_LE(steepest(asked, rig.outL.size()), 1.2f * before);
+}
+
+// The chain asks whether the lines hold anything before it rests; the answer comes from the writes,
+// and must see a sample written a whole line ago as well as one just written.
+TEST(MasterEcho, KnowsWhetherItsLinesHoldAnything)
+{
+    Echo echo;
+    echo.prepare({rate, 512});
+    const auto s = digital(120.0, 10, 0.0f); // without feedback only what is sent is written
+    const long line = echo.getLineLength();
+    std::vector<float> out(512);
+    long at = 0;
+    // Sends `value` at sample `when`, silence elsewhere, up to sample `until`.
+    const auto runTo = [&](long until, long when, float value)
+    {
+        std::vector<float> send(512);
+        for (; at < until; at += 512)
+        {
+            const int n = (int)std::min<long>(512, until - at);
+            std::fill(send.begin(), send.end(), 0.0f);
+            if (when >= at && when < at + n)
+                send[(size_t)(when - at)] = value;
+            echo.process(send.data(), send.data(), out.data(), out.data(), n, s, 1.0f);
+        }
+    };
+    EXPECT_TRUE(echo.holdsOnlyBelow(Echo::quietMark));
+
+    // A click, read out after 0.5 s, then silence: the filters have long forgotten it just before
+    // a line's length, the line has not.
+    runTo(line - 1024, 0, 0.5f);
+    EXPECT_FALSE(echo.holdsOnlyBelow(Echo::quietMark));
+    EXPECT_TRUE(echo.holdsOnlyBelow(0.6f));
+    runTo(line + 1024, -1, 0.0f);
+    EXPECT_TRUE(echo.holdsOnlyBelow(Echo::quietMark));
+
+    // Under the mark the lines are looked at.
+    runTo(at + 1024, at + 10, 1.0e-7f);
+    EXPECT_TRUE(echo.holdsOnlyBelow(Echo::quietMark));
+    EXPECT_FALSE(echo.holdsOnlyBelow(1.0e-8f));
+}

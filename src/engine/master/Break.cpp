@@ -29,11 +29,13 @@ void Break::prepare(const StageSpec& setup)
     maxBlock = setup.maxBlock;
     delayLength = (int)(2.1 * rate) + 4;
     stutterLength = std::max(64, (int)(8.5 * rate));
+    // Filled with zeros, so every page is in memory before the first block writes it.
     for (auto& c : channels)
     {
         c.delayLine.assign((size_t)delayLength, 0.0f);
         c.stutterBuffer.assign((size_t)stutterLength, 0.0f);
     }
+    delayWritten = stutterWritten = 0;
     for (auto& c : clean)
         c.assign((size_t)std::max(1, maxBlock), 0.0f);
     mixRamp.assign((size_t)std::max(1, maxBlock), 0.0f);
@@ -55,13 +57,16 @@ void Break::reset() noexcept
     lastBeat = -1;
     rng.setSeed(seed);
     mix.reset(0.0f);
+    // Only the written part holds anything.
     for (auto& c : channels)
     {
-        std::fill(c.delayLine.begin(), c.delayLine.end(), 0.0f);
-        std::fill(c.stutterBuffer.begin(), c.stutterBuffer.end(), 0.0f);
+        std::fill(c.delayLine.begin(), c.delayLine.begin() + delayWritten, 0.0f);
+        std::fill(c.stutterBuffer.begin(), c.stutterBuffer.begin() + stutterWritten, 0.0f);
         c.held = c.low = 0.0f;
         c.dc.reset();
     }
+    delayWritten = stutterWritten = 0;
+    delayQuietRun = stutterQuietRun = 0;
     for (auto& c : clean)
         std::fill(c.begin(), c.end(), 0.0f);
 }
@@ -72,12 +77,20 @@ bool Break::holdsOnlyBelow(float level) const noexcept
     {
         if (!(std::abs(c.held) <= level) || !(std::abs(c.low) <= level))
             return false;
-        for (const auto* buffer : {&c.delayLine, &c.stutterBuffer})
-            for (const float x : *buffer)
-                if (!(std::abs(x) <= level))
-                    return false;
     }
-    return true;
+    const auto below = [&](std::vector<float> Channel::*buffer, int written, int quietRun)
+    {
+        // The latest `quietRun` writes were quiet, and a buffer holds nothing older than `written`.
+        if (level >= quietMark && quietRun >= written)
+            return true;
+        for (const auto& c : channels)
+            for (int i = 0; i < written; ++i)
+                if (!(std::abs((c.*buffer)[(size_t)i]) <= level))
+                    return false;
+        return true;
+    };
+    return below(&Channel::delayLine, delayWritten, delayQuietRun) &&
+           below(&Channel::stutterBuffer, stutterWritten, stutterQuietRun);
 }
 
 void Break::process(const Buses& buses, const Settings& s) noexcept
@@ -230,6 +243,7 @@ KESTIL_LOOP_BODY void Break::processBody(const Buses& buses, const Settings& s) 
             envelope = std::min(1.0f, (float)std::min(sliceLength - 1 - k, k) / (float)crossFade);
         const int stutterRead = (sliceStart + k) % stutterLength;
 
+        bool delayLoud = false, stutterLoud = false;
         for (int ch = 0; ch < 2; ++ch)
         {
             Channel& c = channels[ch];
@@ -257,7 +271,9 @@ KESTIL_LOOP_BODY void Break::processBody(const Buses& buses, const Settings& s) 
                 const float w = x + fbNow * softCurve(y);
                 // While the loop fades in or out, so does what enters it: a line that was silent
                 // would otherwise give the sound back one time later starting in a single step.
-                c.delayLine[(size_t)delayWrite] = feedbackMoves ? w - (1.0f - shareNow) * x : w;
+                const float written = feedbackMoves ? w - (1.0f - shareNow) * x : w;
+                c.delayLine[(size_t)delayWrite] = written;
+                delayLoud |= !(std::abs(written) <= quietMark);
                 out = softCurve(0.7f * w) / 0.7f;
                 if (feedbackMoves)
                     out = x + shareNow * (out - x);
@@ -287,11 +303,16 @@ KESTIL_LOOP_BODY void Break::processBody(const Buses& buses, const Settings& s) 
                 out = std::round(out * levels) / levels;
 
             c.stutterBuffer[(size_t)stutterWrite] = out;
+            stutterLoud |= !(std::abs(out) <= quietMark);
 
             const float wet = stutterLeft > 0 ? envelope * c.stutterBuffer[(size_t)stutterRead] : out;
             buses.dry[ch][i] = fullyWet ? wet : x + (wet - x) * mixRamp[(size_t)i];
         }
 
+        delayQuietRun = delayLoud ? 0 : std::min(delayQuietRun + 1, delayLength);
+        stutterQuietRun = stutterLoud ? 0 : std::min(stutterQuietRun + 1, stutterLength);
+        delayWritten = std::min(delayWritten + 1, delayLength);
+        stutterWritten = std::min(stutterWritten + 1, stutterLength);
         if (++delayWrite >= delayLength)
             delayWrite = 0;
         if (++stutterWrite >= stutterLength)

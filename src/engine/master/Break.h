@@ -50,8 +50,11 @@ public:
 
     float getMix() const noexcept { return mix.getCurrent(); }
     bool isStuttering() const noexcept { return stutterLeft > 0; }
-    /** True when nothing in the feedback lines, the stutter buffers or the filters is above `level`. */
+    /** True when nothing in the feedback lines, the stutter buffers or the filters is above `level`.
+        At `quietMark` and above this is known from the writes; below it the written part is scanned. */
     bool holdsOnlyBelow(float level) const noexcept;
+    /** The level the writes are tracked against: the chain's silence. */
+    static constexpr float quietMark = 1.0e-6f;
 
 private:
     void processAvx2(const Buses& buses, const Settings& settings) noexcept;
@@ -74,6 +77,11 @@ private:
     int stutterLength = 1;
     int delayWrite = 0;
     int stutterWrite = 0;
+    // Both buffers are written from index 0 after a reset, one sample per sample: the first
+    // `...Written` samples (up to the length) are all they hold, and the latest `...QuietRun` writes
+    // were at or below `quietMark` in a row (both channels).
+    int delayWritten = 0, stutterWritten = 0;
+    int delayQuietRun = 0, stutterQuietRun = 0;
     int sliceLength = 16;
     int sliceStart = 0;
     int sliceOffset = 0;

@@ -65,8 +65,11 @@ void Echo::prepare(const StageSpec& setup)
 {
     rate = setup.sampleRate;
     lineLength = (int)(4.0 * rate) + 16;
+    // Filled with zeros, so every page of the lines is in memory before the first block writes it.
     lineLeft.assign((size_t)lineLength, 0.0f);
     lineRight.assign((size_t)lineLength, 0.0f);
+    written = quietRun = 0;
+    clearFrom = clearTo = 0;
     for (auto* g : {&feedbackGlide, &toneGlide, &wowGlide})
         g->prepare(rate, settingTimeConstant);
     reset();
@@ -75,13 +78,32 @@ void Echo::prepare(const StageSpec& setup)
 void Echo::reset() noexcept
 {
     clearState();
+    clearPiece((size_t)lineLength);
     lastKind = echotype::tape;
+}
+
+bool Echo::holdsOldLines(int kind) const noexcept
+{
+    return clearing() || (std::clamp(kind, 0, 3) != lastKind && written > 0);
+}
+
+void Echo::clearPiece(size_t count) noexcept
+{
+    const int end = (int)std::min((size_t)clearTo, (size_t)clearFrom + count);
+    std::fill(lineLeft.begin() + clearFrom, lineLeft.begin() + end, 0.0f);
+    std::fill(lineRight.begin() + clearFrom, lineRight.begin() + end, 0.0f);
+    clearFrom = end;
 }
 
 void Echo::clearState() noexcept
 {
-    std::fill(lineLeft.begin(), lineLeft.end(), 0.0f);
-    std::fill(lineRight.begin(), lineRight.end(), 0.0f);
+    // What was written since the last clear joins what is still to be cleared; both start at 0.
+    if (written > 0)
+    {
+        clearTo = std::max(clearing() ? clearTo : 0, written);
+        clearFrom = 0;
+    }
+    written = quietRun = 0;
     writeIndex = 0;
     delay = 0.0;
     wowPhase = flutterPhase = 0.0;
@@ -99,11 +121,20 @@ bool Echo::holdsOnlyBelow(float level) const noexcept
     for (int ch = 0; ch < 2; ++ch)
         if (std::abs(toneLow[ch]) > level || std::abs(darkLow[ch]) > level || std::abs(lowCut[ch]) > level)
             return false;
-    for (const auto* line : {&lineLeft, &lineRight})
-        for (const float x : *line)
-            if (!(std::abs(x) <= level))
-                return false;
-    return true;
+    const auto below = [&](int from, int to)
+    {
+        for (const auto* line : {&lineLeft, &lineRight})
+            for (int i = from; i < to; ++i)
+                if (!(std::abs((*line)[(size_t)i]) <= level))
+                    return false;
+        return true;
+    };
+    if (clearing() && !below(clearFrom, clearTo))
+        return false;
+    // The latest `quietRun` writes were quiet, and the lines hold nothing older than `written` writes.
+    if (level >= quietMark && quietRun >= written)
+        return true;
+    return below(0, written);
 }
 
 KESTIL_LOOP_BODY Echo::Tap Echo::tapAt(double position) const noexcept
@@ -202,6 +233,12 @@ KESTIL_LOOP_BODY void Echo::runBody(const float* sendLeft, const float* sendRigh
     {
         lastKind = kind;
         clearState();
+    }
+    if (clearing())
+    {
+        clearPiece((size_t)numSamples * clearPerSample);
+        if (clearing())
+            return;
     }
     const KindShape& shape = shapes[kind];
     const bool isReverse = kind == echotype::reverse;
@@ -476,22 +513,31 @@ KESTIL_LOOP_BODY void Echo::runBody(const float* sendLeft, const float* sendRigh
                     reads[ch][k] = h; // what is heard
             }
 
+        int lastLoud = -1;
         for (int k = 0; k < n; ++k)
         {
             const int i = runStart + k;
+            float l, r;
             if (s.pingPong)
             {
-                left[writeIndex] = 0.5f * (sendLeft[i] + sendRight[i]) + feeds[1][k];
-                right[writeIndex] = feeds[0][k];
+                l = 0.5f * (sendLeft[i] + sendRight[i]) + feeds[1][k];
+                r = feeds[0][k];
             }
             else
             {
-                left[writeIndex] = sendLeft[i] + feeds[0][k];
-                right[writeIndex] = sendRight[i] + feeds[1][k];
+                l = sendLeft[i] + feeds[0][k];
+                r = sendRight[i] + feeds[1][k];
             }
+            left[writeIndex] = l;
+            right[writeIndex] = r;
+            // NaN counts as loud.
+            if (!(std::abs(l) <= quietMark && std::abs(r) <= quietMark))
+                lastLoud = k;
             if (++writeIndex >= lineLength)
                 writeIndex = 0;
         }
+        quietRun = lastLoud < 0 ? std::min(quietRun + n, lineLength) : n - 1 - lastLoud;
+        written = std::min(written + n, lineLength);
         for (int k = 0; k < n; ++k)
         {
             const int i = runStart + k;

@@ -26,6 +26,7 @@ public:
 
     /** Sizes both lines to 4 s (plus a margin) and clears everything. */
     void prepare(const StageSpec& setup);
+    /** Empties the lines at once (only as far as they were written). */
     void reset() noexcept;
 
     /** Reads the echo sends and adds the wet signal, scaled by mix, to the outputs. */
@@ -43,8 +44,20 @@ public:
     }
 
     int getLineLength() const noexcept { return lineLength; }
-    /** True when nothing in the lines or the filters is above `level` (scans both lines). */
+    /** True when nothing in the lines or the filters is above `level`. At `quietMark` and above this
+        is known from the writes; below it the written part of the lines is scanned. */
     bool holdsOnlyBelow(float level) const noexcept;
+    /** The level the writes are tracked against: the chain's silence. */
+    static constexpr float quietMark = 1.0e-6f;
+
+    /** True when a block of `kind` would find lines written by another kind still to be emptied.
+        They are emptied a piece per block (a 4 s line is too long to clear in one), and until they
+        are empty nothing is read, written or heard: the caller holds the new kind's fade at silence
+        meanwhile, so it starts from empty lines as if they had been cleared at once. */
+    bool holdsOldLines(int kind) const noexcept;
+    /** Line samples (per line) emptied per sample of a block while old lines are cleared: a
+        64-sample block clears 32768 of them, and a full 4 s line is empty after about 8 ms. */
+    static constexpr int clearPerSample = 512;
     /** The delay in use (after its glide), in samples. */
     double getDelaySamples() const noexcept { return delay; }
 
@@ -59,6 +72,9 @@ private:
     void runBody(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
                  int numSamples, const Settings& settings, const float* mixPerSample, float mix) noexcept;
     void clearState() noexcept;
+    /** Empties up to `count` samples of each line from the part still to be cleared. */
+    void clearPiece(size_t count) noexcept;
+    bool clearing() const noexcept { return clearTo > clearFrom; }
     /** Where a read between samples falls: the four neighbours and the fraction, shared by both lines. */
     struct Tap
     {
@@ -74,6 +90,12 @@ private:
     int lineLength = 16;
     std::vector<float> lineLeft, lineRight;
     int writeIndex = 0;
+    // Everything outside [0, written) and [clearFrom, clearTo) is zero. Writes start at index 0
+    // after a clear, so `written` (samples written since, up to the line's length) is how far the
+    // lines hold anything; `quietRun` counts the latest writes at or below `quietMark` in a row.
+    int written = 0;
+    int quietRun = 0;
+    int clearFrom = 0, clearTo = 0;
     double delay = 0.0;
     double wowPhase = 0.0, flutterPhase = 0.0;
     float toneLow[2] = {0.0f, 0.0f};

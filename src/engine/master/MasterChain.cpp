@@ -238,6 +238,13 @@ KESTIL_LOOP_BODY MasterResult MasterChain::processBody(const MasterBlock& block)
         echoWasRunning = running;
         if (running)
         {
+            // Lines a new kind takes over are emptied over a few blocks; until then the fade stays
+            // shut, and it opens from silence on the block the echo starts again.
+            if (echo.holdsOldLines(settings.kind))
+            {
+                echoKindFade.reset(0.0f);
+                echoKindFade.setTarget(1.0f);
+            }
             // The input fades with the output, so lines cleared for a new kind fill up smoothly
             // instead of starting on a step that the first repeat would bring back.
             const bool fading = !echoKindFade.isSettled();
