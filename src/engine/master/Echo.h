@@ -56,8 +56,8 @@ public:
         meanwhile, so it starts from empty lines as if they had been cleared at once. */
     bool holdsOldLines(int kind) const noexcept;
     /** Line samples (per line) emptied per sample of a block while old lines are cleared: a
-        64-sample block clears 32768 of them, and a full 4 s line is empty after about 8 ms. */
-    static constexpr int clearPerSample = 512;
+        64-sample block clears 16384 of them, and a full 4 s line is empty after about 16 ms. */
+    static constexpr int clearPerSample = 256;
     /** The delay in use (after its glide), in samples. */
     double getDelaySamples() const noexcept { return delay; }
 
