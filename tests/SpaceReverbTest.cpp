@@ -308,6 +308,75 @@ TEST(SpaceReverb, ChangingTheKindClearsTheRoom)
     EXPECT_EQ(rms(otherKind.right, 0, silence.size()), 0.0);
 }
 
+// The chain asks the room whether it holds anything above its silence before it rests. At that
+// mark the room answers from what it wrote, without reading its buffers; the answer must be the one
+// reading them gives (a level a hair under the mark is answered by reading), as a tail dies away:
+// block after block, and sample by sample in the block where it falls silent. A loud burst leaves
+// its tail in the lines last; a faint one, just above the mark, is held longest where it is not
+// fed back: in the pre-delay (read at 0 ms, kept for 250) and the diffusers.
+TEST(SpaceReverb, KnowsWhenItHoldsOnlySilenceWithoutReadingItself)
+{
+    const float mark = SpaceReverb::quietMark;
+    const float underMark = std::nextafter(mark, 0.0f);
+    struct Case
+    {
+        int kind;
+        float level, preDelayMs;
+    };
+    using namespace orvo::kestil;
+    for (const auto& c : {Case{spacetype::room, 1.0f, 250.0f}, Case{spacetype::spring, 1.0f, 0.0f},
+                          Case{spacetype::shimmer, 1.0f, 0.0f}, Case{spacetype::cloud, 1.0f, 30.0f},
+                          Case{spacetype::room, 4.0e-6f, 0.0f}, Case{spacetype::plate, 4.0e-6f, 0.0f},
+                          Case{spacetype::room, 4.0e-6f, 250.0f}, Case{spacetype::shimmer, 4.0e-6f, 0.0f}})
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " level " << c.level);
+        SpaceReverb room;
+        room.prepare(sr);
+        auto p = params(c.kind, 0.4f, 0.3f);
+        p.preDelayMs = c.preDelayMs;
+        EXPECT_TRUE(room.holdsOnlyBelow(mark)) << "a fresh room";
+        auto in = noiseBurst((size_t)(0.1 * sr), (size_t)(0.1 * sr));
+        for (auto& x : in)
+            x *= c.level;
+        run(room, in, in, p, 37);
+
+        // Blocks of an odd length; the block where the room falls silent is played again from a copy
+        // of the room before it, one sample at a time.
+        std::vector<float> silence(37, 0.0f), outL(37), outR(37);
+        int loudBlocks = 0, samplesChecked = 0;
+        bool silent = false;
+        for (int block = 0; block < (int)(6.0 * sr) / 37 && !silent; ++block)
+        {
+            const SpaceReverb before = room;
+            room.process(silence.data(), silence.data(), outL.data(), outR.data(), 37, p);
+            silent = room.holdsOnlyBelow(mark);
+            ASSERT_EQ(silent, room.holdsOnlyBelow(underMark)) << "block " << block;
+            loudBlocks += silent ? 0 : 1;
+            if (silent)
+            {
+                SpaceReverb slow = before;
+                for (int i = 0; i < 37; ++i)
+                {
+                    slow.process(silence.data(), silence.data(), outL.data(), outR.data(), 1, p);
+                    ASSERT_EQ(slow.holdsOnlyBelow(mark), slow.holdsOnlyBelow(underMark)) << "sample " << i;
+                    ++samplesChecked;
+                }
+            }
+        }
+        EXPECT_GT(loudBlocks, 10) << "the tail was never heard";
+        EXPECT_TRUE(silent) << "the room never fell silent";
+        EXPECT_EQ(samplesChecked, 37);
+
+        // One bad sample is sound until it has left every buffer.
+        std::vector<float> bad(37, 0.0f);
+        bad[20] = std::numeric_limits<float>::quiet_NaN();
+        room.process(bad.data(), bad.data(), outL.data(), outR.data(), 37, p);
+        EXPECT_EQ(room.holdsOnlyBelow(mark), room.holdsOnlyBelow(underMark));
+        room.setKind((c.kind + 1) % SpaceReverb::numKinds);
+        EXPECT_TRUE(room.holdsOnlyBelow(mark)) << "a cleared room";
+    }
+}
+
 TEST(SpaceReverb, MonoSendGivesAWideRoomAndPreDelayDelaysIt)
 {
     SpaceReverb room;

@@ -37,6 +37,16 @@ KESTIL_LOOP_BODY float expSmall(float y) noexcept
     return 1.0f + y * (1.0f + y * 0.5f * (1.0f + y * (1.0f / 3.0f) * (1.0f + y * 0.25f)));
 }
 
+/** The run of quiet writes into a buffer after `n` more writes `x`, at most `cap`. Only the writes
+    after the last loud one count, and NaN counts as loud. */
+KESTIL_LOOP_BODY int quietRunAfter(int run, const float* x, int n, int cap) noexcept
+{
+    int k = n;
+    while (k > 0 && std::abs(x[k - 1]) <= SpaceReverb::quietMark)
+        --k;
+    return k == 0 ? std::min(cap, run + n) : n - k;
+}
+
 /** Each pole of the glides of the decay and the damping. */
 constexpr double settingGlideSeconds = 0.02;
 /** Each pole of the glide a moved SIZE knob takes ahead of the size's own pole. The lines' lengths
@@ -339,6 +349,13 @@ void SpaceReverb::reset() noexcept
     springOut.fill(0.0f);
     springLow = springBand = 0.0f;
     std::fill(shimmerBuffer.begin(), shimmerBuffer.end(), 0.0f);
+    // Zeros throughout: every buffer holds a full run of quiet writes.
+    preQuiet = (int)preDelay.size();
+    for (size_t d = 0; d < diffuser.size(); ++d)
+        diffuserQuiet[d] = diffuser[d].length;
+    for (size_t m = 0; m < line.size(); ++m)
+        lineQuiet[m] = (int)line[m].size();
+    shimmerQuiet = (int)shimmerBuffer.size();
     shimmerIndex = 0;
     shimmerPhase = 0.0;
     shimmerFeed = 0.0f;
@@ -354,17 +371,26 @@ bool SpaceReverb::holdsOnlyBelow(float level) const noexcept
                 return false;
         return true;
     };
-    if (!quiet(preDelay) || !quiet(lineDamp) || !quiet(springIn) || !quiet(springOut) ||
-        !quiet(shimmerBuffer))
+    if (!quiet(lineDamp) || !quiet(springIn) || !quiet(springOut) || !(std::abs(springLow) <= level) ||
+        !(std::abs(springBand) <= level) || !(std::abs(shimmerFeed) <= level) ||
+        !(std::abs(shimmerLowCut) <= level))
         return false;
-    for (const auto& d : diffuser)
-        if (!quiet(d.buffer))
+    // At the mark the runs of quiet writes tell exactly; a buffer is read only for another level.
+    const auto buffer = [&](const std::vector<float>& values, int quietRun)
+    {
+        if (level >= quietMark && quietRun >= (int)values.size())
+            return true;
+        return level != quietMark && quiet(values);
+    };
+    if (!buffer(preDelay, preQuiet) || !buffer(shimmerBuffer, shimmerQuiet))
+        return false;
+    for (size_t d = 0; d < diffuser.size(); ++d)
+        if (!buffer(diffuser[d].buffer, diffuserQuiet[d]))
             return false;
-    for (const auto& l : line)
-        if (!quiet(l))
+    for (size_t m = 0; m < line.size(); ++m)
+        if (!buffer(line[m], lineQuiet[m]))
             return false;
-    return std::abs(springLow) <= level && std::abs(springBand) <= level && std::abs(shimmerFeed) <= level &&
-           std::abs(shimmerLowCut) <= level;
+    return true;
 }
 
 void SpaceReverb::setKind(int kind) noexcept
@@ -708,6 +734,7 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
             const int first = std::min(n, preLength - preDelayIndex);
             std::memcpy(preDelay.data() + preDelayIndex, inRun, sizeof(float) * (size_t)first);
             std::memcpy(preDelay.data(), inRun + first, sizeof(float) * (size_t)(n - first));
+            preQuiet = quietRunAfter(preQuiet, inRun, n, preLength);
             if (preCrossAt >= 1.0f)
             {
                 int readIndex = preDelayIndex - preNow;
@@ -746,6 +773,8 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
             {
                 const int span = std::min(n - k, diffuserLength[d] - diffuserAt[d]);
                 diffuse(diffuserData[d] + diffuserAt[d], inRun + k, span, g);
+                diffuserQuiet[(size_t)d] = quietRunAfter(
+                    diffuserQuiet[(size_t)d], diffuserData[d] + diffuserAt[d], span, diffuserLength[d]);
                 k += span;
                 diffuserAt[d] += span;
                 if (diffuserAt[d] >= diffuserLength[d])
@@ -796,6 +825,7 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
             const int first = std::min(n, lineSize[m] - lineAt[m]);
             std::memcpy(lineData[m] + lineAt[m], o[m], sizeof(float) * (size_t)first);
             std::memcpy(lineData[m], o[m] + first, sizeof(float) * (size_t)(n - first));
+            lineQuiet[(size_t)m] = quietRunAfter(lineQuiet[(size_t)m], o[m], n, lineSize[m]);
             lineAt[m] += n;
             if (lineAt[m] >= lineSize[m])
                 lineAt[m] -= lineSize[m];
@@ -823,12 +853,18 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
 
         // The room's output, a sample late, into the pitch shifter's buffer.
         if (shimmering)
+        {
+            int lastLoud = -1;
             for (int k = 0, at = shimmerStart; k < n; ++k)
             {
-                shimmerBuffer[(size_t)at] = k == 0 ? feedBefore : feedRun[k - 1];
+                const float x = k == 0 ? feedBefore : feedRun[k - 1];
+                shimmerBuffer[(size_t)at] = x;
+                lastLoud = std::abs(x) <= quietMark ? lastLoud : k;
                 if (++at >= shimmerLength)
                     at = 0;
             }
+            shimmerQuiet = lastLoud < 0 ? std::min(shimmerLength, shimmerQuiet + n) : n - 1 - lastLoud;
+        }
         runStart += n;
     }
     for (size_t m = 0; m < 8; ++m)

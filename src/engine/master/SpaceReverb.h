@@ -84,8 +84,11 @@ public:
 
     double getSampleRate() const noexcept { return sampleRate; }
 
-    /** True when nothing in the room's buffers and filters is above `level` (scans them all). */
+    /** True when nothing in the room's buffers and filters is above `level`. At `quietMark` this is
+        known from the writes; at any other level the buffers are scanned. */
     bool holdsOnlyBelow(float level) const noexcept;
+    /** The level the writes are tracked against: the chain's silence. */
+    static constexpr float quietMark = 1.0e-6f;
 
 private:
     /** process() built for AVX2 and for any x86-64, from one body: the same samples either way. */
@@ -141,6 +144,15 @@ private:
     double shimmerPhase = 0.0;
     float shimmerFeed = 0.0f;
     float shimmerLowCut = 0.0f;
+
+    // How many of the latest writes into each buffer were at or below quietMark in a row, up to the
+    // buffer's length. Each buffer is written in order, one sample per sample, so it holds exactly
+    // its latest writes: a run as long as the buffer means it holds nothing above the mark, and
+    // whether the room is silent is known without reading it.
+    int preQuiet = 0;
+    std::array<int, 4> diffuserQuiet{};
+    std::array<int, 8> lineQuiet{};
+    int shimmerQuiet = 0;
 
     int lastKind = kestil::spacetype::hall;
     float lastWet = 0.0f; // wet gain reached at the end of the previous block
