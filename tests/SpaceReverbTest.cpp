@@ -377,6 +377,39 @@ TEST(SpaceReverb, KnowsWhenItHoldsOnlySilenceWithoutReadingItself)
     }
 }
 
+// A new kind goes on in memory cleared beforehand, and what the old kind leaves is cleared a piece
+// per block after. Kinds switched back faster than that, with the room run or not in between, still
+// start from silence.
+TEST(SpaceReverb, KindsSwitchedInQuickSuccessionStartFromSilence)
+{
+    using namespace orvo::kestil;
+    const auto in = noiseBurst((size_t)(0.3 * sr), (size_t)(0.3 * sr));
+    const std::vector<float> silence((size_t)(0.2 * sr), 0.0f);
+    for (const int gap : {0, 64, 480})
+        for (const bool runBetween : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << "gap " << gap << (runBetween ? ", run" : ", not run"));
+            SpaceReverb room;
+            room.prepare(sr);
+            run(room, in, in, params(spacetype::hall, 5.0f));
+            // PLATE takes over and fills its own memory; HALL's is left to be cleared.
+            run(room, in, in, params(spacetype::plate, 5.0f), 64);
+            room.setKind(spacetype::hall);
+            if (gap > 0 && runBetween)
+            {
+                const std::vector<float> loud(in.begin(), in.begin() + gap);
+                run(room, loud, loud, params(spacetype::hall, 5.0f), 64);
+            }
+            else if (gap > 0)
+                room.clearLeftMemory(gap);
+            // Back to PLATE, into the memory it filled a moment ago.
+            const auto back = run(room, silence, silence, params(spacetype::plate, 5.0f), 64);
+            EXPECT_EQ(rms(back.left, 0, silence.size()), 0.0);
+            EXPECT_EQ(rms(back.right, 0, silence.size()), 0.0);
+            EXPECT_TRUE(room.holdsOnlyBelow(SpaceReverb::quietMark));
+        }
+}
+
 TEST(SpaceReverb, MonoSendGivesAWideRoomAndPreDelayDelaysIt)
 {
     SpaceReverb room;

@@ -324,6 +324,9 @@ KESTIL_LOOP_BODY MasterResult MasterChain::processBody(const MasterBlock& block)
         {
             spaceWet.reset(spaceWet.getTarget());
             spaceKindFade.reset(spaceKindFade.getTarget());
+            // What an earlier kind left is cleared on while the room is silent too, so that the
+            // next kind finds it clear.
+            space.clearLeftMemory(n);
         }
     }
 

@@ -305,37 +305,51 @@ KESTIL_LOOP_BODY void mixLines(float (&o)[8][32], const float* input, int n, flo
 void SpaceReverb::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-    preDelay.assign((size_t)(0.26 * sampleRate) + 8, 0.0f);
     sizeSteps.prepare(sampleRate, sizeStepSeconds);
     decayLoss.prepare(sampleRate, settingGlideSeconds);
     dampGlide.prepare(sampleRate, settingGlideSeconds);
 
+    // Each buffer starts on a cache line of its own.
+    size_t next = 0;
+    const auto place = [&next](size_t length)
+    {
+        const Region r{next, length};
+        next += (length + 15) / 16 * 16;
+        return r;
+    };
+    preDelay = place((size_t)(0.26 * sampleRate) + 8);
     static constexpr double diffuserMs[4] = {4.77, 3.59, 12.73, 9.31};
     for (size_t d = 0; d < diffuser.size(); ++d)
     {
         diffuser[d].length = std::max(1, (int)std::lround(diffuserMs[d] * sampleRate / 1000.0));
-        diffuser[d].buffer.assign((size_t)diffuser[d].length, 0.0f);
+        diffuser[d].buffer = place((size_t)diffuser[d].length);
     }
-
     for (size_t m = 0; m < line.size(); ++m)
-        line[m].assign((size_t)(2.2 * lineMs[m] * sampleRate / 1000.0) + 64, 0.0f);
-
-    shimmerBuffer.assign((size_t)(0.1 * sampleRate) + 8, 0.0f);
+        line[m] = place((size_t)(2.2 * lineMs[m] * sampleRate / 1000.0) + 64);
+    shimmerBuffer = place((size_t)(0.1 * sampleRate) + 8);
+    halfLength = next;
+    // Zeros written into both halves: every page is in memory before a block touches it.
+    memory.assign(2 * halfLength, 0.0f);
+    // The half left by a new kind is clear within 20 ms of sound, sooner than the kind fade lets
+    // the next kind come.
+    clearPerSample = halfLength / (size_t)std::max(1.0, 0.02 * sampleRate) + 1;
     lastWet = 0.0f;
     reset();
 }
 
 void SpaceReverb::reset() noexcept
 {
-    std::fill(preDelay.begin(), preDelay.end(), 0.0f);
+    std::fill(memory.begin(), memory.end(), 0.0f);
+    inUse = 0;
+    leftClearedTo = halfLength;
+    resetState();
+}
+
+void SpaceReverb::resetState() noexcept
+{
     preDelayIndex = 0;
     for (auto& d : diffuser)
-    {
-        std::fill(d.buffer.begin(), d.buffer.end(), 0.0f);
         d.index = 0;
-    }
-    for (auto& l : line)
-        std::fill(l.begin(), l.end(), 0.0f);
     lineIndex.fill(0);
     lineDamp.fill(0.0f);
     lfoPhase = 0.0;
@@ -348,7 +362,6 @@ void SpaceReverb::reset() noexcept
     springIn.fill(0.0f);
     springOut.fill(0.0f);
     springLow = springBand = 0.0f;
-    std::fill(shimmerBuffer.begin(), shimmerBuffer.end(), 0.0f);
     // Zeros throughout: every buffer holds a full run of quiet writes.
     preQuiet = (int)preDelay.size();
     for (size_t d = 0; d < diffuser.size(); ++d)
@@ -360,6 +373,17 @@ void SpaceReverb::reset() noexcept
     shimmerPhase = 0.0;
     shimmerFeed = 0.0f;
     shimmerLowCut = 0.0f;
+}
+
+void SpaceReverb::clearLeftMemory(int numSamples) noexcept
+{
+    if (leftClearedTo >= halfLength || numSamples <= 0)
+        return;
+    const size_t left = inUse == 0 ? halfLength : 0;
+    const size_t to = std::min(halfLength, leftClearedTo + clearPerSample * (size_t)numSamples);
+    std::fill(memory.begin() + (std::ptrdiff_t)(left + leftClearedTo),
+              memory.begin() + (std::ptrdiff_t)(left + to), 0.0f);
+    leftClearedTo = to;
 }
 
 bool SpaceReverb::holdsOnlyBelow(float level) const noexcept
@@ -376,11 +400,17 @@ bool SpaceReverb::holdsOnlyBelow(float level) const noexcept
         !(std::abs(shimmerLowCut) <= level))
         return false;
     // At the mark the runs of quiet writes tell exactly; a buffer is read only for another level.
-    const auto buffer = [&](const std::vector<float>& values, int quietRun)
+    const auto buffer = [&](const Region& region, int quietRun)
     {
-        if (level >= quietMark && quietRun >= (int)values.size())
+        if (level >= quietMark && quietRun >= (int)region.size())
             return true;
-        return level != quietMark && quiet(values);
+        const float* values = memoryOf(region);
+        if (level == quietMark)
+            return false;
+        for (size_t i = 0; i < region.size(); ++i)
+            if (!(std::abs(values[i]) <= level))
+                return false;
+        return true;
     };
     if (!buffer(preDelay, preQuiet) || !buffer(shimmerBuffer, shimmerQuiet))
         return false;
@@ -399,7 +429,11 @@ void SpaceReverb::setKind(int kind) noexcept
     if (kind != lastKind)
     {
         lastKind = kind;
-        reset();
+        // Kinds switched faster than the left half clears finish its clearing here.
+        clearLeftMemory((int)((halfLength - leftClearedTo) / clearPerSample) + 1);
+        inUse = inUse == 0 ? halfLength : 0;
+        leftClearedTo = 0;
+        resetState();
     }
 }
 
@@ -427,11 +461,12 @@ void SpaceReverb::processPlain(const float* sendLeft, const float* sendRight, fl
 KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const float* sendRight, float* outLeft,
                                                float* outRight, int numSamples, const Params& p) noexcept
 {
-    if (numSamples <= 0 || preDelay.empty())
+    if (numSamples <= 0 || memory.empty())
         return;
 
     const int kind = clampKind(p.kind);
     setKind(kind);
+    clearLeftMemory(numSamples);
     const Shape& shape = shapes[(size_t)kind];
     const double sr = sampleRate;
     const bool still = p.still;
@@ -542,7 +577,7 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
     float shortestSettled = lineMsScaled[0], widestWobble = 0.0f;
     for (size_t m = 0; m < 8; ++m)
     {
-        lineData[m] = line[m].data();
+        lineData[m] = memoryOf(line[m]);
         lineAt[m] = lineIndex[m];
         lineSize[m] = (int)line[m].size();
         maxLength[m] = (float)line[m].size() - 4.0f;
@@ -558,12 +593,14 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
     int diffuserAt[4], diffuserLength[4];
     for (size_t d = 0; d < 4; ++d)
     {
-        diffuserData[d] = diffuser[d].buffer.data();
+        diffuserData[d] = memoryOf(diffuser[d].buffer);
         diffuserAt[d] = diffuser[d].index;
         diffuserLength[d] = diffuser[d].length;
     }
 
     const int shimmerLength = (int)shimmerBuffer.size();
+    float* const shimmerData = memoryOf(shimmerBuffer);
+    float* const preData = memoryOf(preDelay);
     const float grainWidth = (float)(0.045 * sr);
     const double grainStep = 1.0 / (0.045 * sr);
     const int shortestDiffuser = *std::min_element(diffuserLength, diffuserLength + 4);
@@ -714,7 +751,7 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
                     q -= std::floor(q);
                     const float delay = (float)((1.0 - q) * grainWidth + 2.0);
                     const float window = 1.0f - std::abs(2.0f * (float)q - 1.0f);
-                    z += window * readBehind(shimmerBuffer.data(), shimmerLength, readAt[k], delay);
+                    z += window * readBehind(shimmerData, shimmerLength, readAt[k], delay);
                 }
                 grains[k] = z;
             }
@@ -732,8 +769,8 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
         // no read meets a write of the same run.
         {
             const int first = std::min(n, preLength - preDelayIndex);
-            std::memcpy(preDelay.data() + preDelayIndex, inRun, sizeof(float) * (size_t)first);
-            std::memcpy(preDelay.data(), inRun + first, sizeof(float) * (size_t)(n - first));
+            std::memcpy(preData + preDelayIndex, inRun, sizeof(float) * (size_t)first);
+            std::memcpy(preData, inRun + first, sizeof(float) * (size_t)(n - first));
             preQuiet = quietRunAfter(preQuiet, inRun, n, preLength);
             if (preCrossAt >= 1.0f)
             {
@@ -741,8 +778,8 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
                 if (readIndex < 0)
                     readIndex += preLength;
                 const int firstRead = std::min(n, preLength - readIndex);
-                std::memcpy(inRun, preDelay.data() + readIndex, sizeof(float) * (size_t)firstRead);
-                std::memcpy(inRun + firstRead, preDelay.data(), sizeof(float) * (size_t)(n - firstRead));
+                std::memcpy(inRun, preData + readIndex, sizeof(float) * (size_t)firstRead);
+                std::memcpy(inRun + firstRead, preData, sizeof(float) * (size_t)(n - firstRead));
             }
             else
                 for (int k = 0; k < n; ++k)
@@ -750,8 +787,8 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
                     const auto behind = [&](int tap)
                     {
                         const int at = preDelayIndex + k - tap;
-                        return preDelay[(size_t)(at < 0 ? at + preLength
-                                                        : (at >= preLength ? at - preLength : at))];
+                        return preData[(size_t)(at < 0 ? at + preLength
+                                                       : (at >= preLength ? at - preLength : at))];
                     };
                     preCrossAt = std::min(1.0f, preCrossAt + preCrossStep);
                     // Equal power: the two taps hold different moments of the sound.
@@ -858,7 +895,7 @@ KESTIL_LOOP_BODY void SpaceReverb::processBody(const float* sendLeft, const floa
             for (int k = 0, at = shimmerStart; k < n; ++k)
             {
                 const float x = k == 0 ? feedBefore : feedRun[k - 1];
-                shimmerBuffer[(size_t)at] = x;
+                shimmerData[at] = x;
                 lastLoud = std::abs(x) <= quietMark ? lastLoud : k;
                 if (++at >= shimmerLength)
                     at = 0;

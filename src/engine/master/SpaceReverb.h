@@ -68,8 +68,13 @@ public:
     /** Clears every buffer, index, state and phase; the rate and the lengths stay. */
     void reset() noexcept;
 
-    /** Clears the room when the kind differs from the one used last. */
+    /** Clears the room when the kind differs from the one used last: the room goes on in a second,
+        already cleared memory, and the one it leaves is cleared a piece per block after. */
     void setKind(int kind) noexcept;
+
+    /** Clears a piece of the memory a new kind left behind, as a block of `numSamples` does; for the
+        blocks the room is not run in. */
+    void clearLeftMemory(int numSamples) noexcept;
 
     /** Reads the sends and adds the wet signal to the outputs. The wet gain is the caller's per-sample
         glide when given, else it moves from the previous block's value to this one across the block,
@@ -99,18 +104,38 @@ private:
     void processBody(const float* sendLeft, const float* sendRight, float* outLeft, float* outRight,
                      int numSamples, const Params& params) noexcept;
 
+    /** Where a buffer lies in the room's memory, from the start of the half in use. */
+    struct Region
+    {
+        size_t offset = 0;
+        size_t length = 0;
+        size_t size() const noexcept { return length; }
+    };
+    float* memoryOf(const Region& r) noexcept { return memory.data() + inUse + r.offset; }
+    const float* memoryOf(const Region& r) const noexcept { return memory.data() + inUse + r.offset; }
+    /** Everything but the buffers back to the start; the buffers' runs of quiet writes full. */
+    void resetState() noexcept;
+
     struct Allpass
     {
-        std::vector<float> buffer;
+        Region buffer;
         int index = 0;
         int length = 1;
     };
 
     double sampleRate = 44100.0;
-    std::vector<float> preDelay;
+    // Every buffer twice: the half in use starts at `inUse`, the other one is cleared up to
+    // `leftClearedTo` (a half's length: clear). A new kind swaps the halves, so the block it comes
+    // in does not clear half a megabyte at once.
+    std::vector<float> memory;
+    size_t halfLength = 0;
+    size_t inUse = 0;
+    size_t leftClearedTo = 0;
+    size_t clearPerSample = 1;
+    Region preDelay;
     int preDelayIndex = 0;
     std::array<Allpass, 4> diffuser;
-    std::array<std::vector<float>, 8> line;
+    std::array<Region, 8> line;
     std::array<int, 8> lineIndex{};
     std::array<float, 8> lineDamp{};
     double lfoPhase = 0.0;  // the first modulation's phase, 0 .. 1
@@ -139,7 +164,7 @@ private:
     std::array<float, 12> springOut{};
     float springLow = 0.0f;
     float springBand = 0.0f;
-    std::vector<float> shimmerBuffer;
+    Region shimmerBuffer;
     int shimmerIndex = 0;
     double shimmerPhase = 0.0;
     float shimmerFeed = 0.0f;
