@@ -296,6 +296,10 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
         int index;
         float from, to;
         std::function<void(OrvoKestilProcessor&)> setup;
+        // A setting that builds up from silence (a loop at unity) swells through its ceiling on the
+        // way: the static render is then heard over its own first moments too, its tone starting
+        // at once as the moved one has been sounding all along.
+        bool buildsUp = false;
     };
     const auto none = [](OrvoKestilProcessor&) {};
     const auto filtered = [](int type, float cutoff)
@@ -329,6 +333,27 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
         setParam(p, pid::spaceOn, 1.0f);
         setParam(p, pid::spaceMix, 0.6f);
         setParam(p, lineParam(0, slot::spaceSend), 0.8f);
+    };
+    // MOVE 1 onto A CUTOFF, its amount moved: the motion's depth on a filter over the tone.
+    const auto moving = [](int type, float cutoff, float resonance, int wave, float hz)
+    {
+        return [=](OrvoKestilProcessor& p)
+        {
+            setParam(p, lineParam(0, slot::filter), (float)type);
+            setParam(p, lineParam(0, slot::cutoff), cutoff);
+            setParam(p, lineParam(0, slot::reso), resonance);
+            setParam(p, lineParam(0, slot::track), 0.0f);
+            setParam(p, pid::move1Wave, (float)wave);
+            setParam(p, pid::move1Sync, 0.0f);
+            setParam(p, pid::move1Rate, hz);
+            setParam(p, pid::mat1Src, (float)matsource::move1);
+            setParam(p, pid::mat1Dst, (float)mattarget::lineTarget(0, linetarget::cutoff));
+        };
+    };
+    const auto breakingAtOnce = [breaking](OrvoKestilProcessor& p)
+    {
+        breaking(p);
+        setParam(p, lineParam(0, slot::attack), 0.0f);
     };
     // A bowed bowl on a free HZ, the tone driving the bow.
     const auto bowing = [](OrvoKestilProcessor& p)
@@ -364,6 +389,11 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
          echoing(echotype::reverse)},
         {"break feedback time", pid::breakTime, 30.0f, 500.0f, breaking},
         {"break feedback from 0", pid::breakFeedback, 0.0f, 0.6f, breaking},
+        {"break feedback to unity", pid::breakFeedback, 0.0f, 1.0f, breakingAtOnce, true},
+        {"motion amount onto cutoff", pid::mat1Amt, 0.0f, 1.0f,
+         moving(filtertype::lp24, 1200.0f, 0.5f, movewave::tri, 5.0f)},
+        {"motion amount onto cutoff LP 12", pid::mat1Amt, 0.0f, 1.0f,
+         moving(filtertype::lp12, 3000.0f, 0.0f, movewave::sine, 0.5f)},
         {"EQ high cut", pid::eqHighCut, 20000.0f, 2000.0f,
          [](OrvoKestilProcessor& p) { setParam(p, pid::eqOn, 1.0f); }},
         {"EQ high", pid::eqHigh, -12.0f, 12.0f, [](OrvoKestilProcessor& p) { setParam(p, pid::eqOn, 1.0f); }},
@@ -393,7 +423,8 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
         // 100 dB under the tone stands for silence there, far below anything heard.
         const double tone = signaltools::toDb(
             signaltools::rms(reference.channel[0], (size_t)(at * rate), (size_t)(rampLength * rate)));
-        const double rest = std::max(staticHigh, tone - 100.0);
+        const double ownStart = c.buildsUp ? loudestHigh(reference, 0.05, 0.05 + rampLength + 0.22) : -300.0;
+        const double rest = std::max({staticHigh, ownStart, tone - 100.0});
 
         for (const bool ramp : {true, false})
         {
@@ -414,10 +445,11 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
             const double high = loudestHigh(take, at - 0.02, at + rampLength + 0.2);
             const std::string what = std::string(c.name) + (ramp ? " ramp" : " jump");
             if (std::getenv("KESTIL_PRINT_FIGURES") != nullptr)
-                std::printf("%-30s %8.1f dB above 8 kHz, %8.1f at rest, tone %6.1f dB\n", what.c_str(), high,
-                            staticHigh, tone);
-            EXPECT_LE(high, rest + 12.0) << what << ": " << high << " dB above 8 kHz, " << staticHigh
-                                         << " dB at rest, the tone at " << tone << " dB";
+                std::printf("%-34s %8.1f dB above 8 kHz, %8.1f at rest, %8.1f own start, tone %6.1f dB\n",
+                            what.c_str(), high, staticHigh, ownStart, tone);
+            EXPECT_LE(high, rest + 12.0)
+                << what << ": " << high << " dB above 8 kHz, " << staticHigh << " dB at rest, " << ownStart
+                << " dB from its own start, the tone at " << tone << " dB";
         }
     }
 }
@@ -462,6 +494,45 @@ TEST(Transitions, TheModWheelOnALineLevelDoesNotZipper)
         const double dbc = 10.0 * std::log10(std::max(high, 1e-300) / all);
         EXPECT_LT(dbc, -90.0) << "block " << block;
         EXPECT_GT(all, 1.0) << "the line sounds";
+    }
+}
+
+TEST(Transitions, AMoverOnACutoffMovesItWithoutChunkSteps)
+{
+    // LP 12 without drive is linear: a tone through it, its cutoff swung by a smooth mover, has
+    // nothing above 8 kHz but what steps in the cutoff throw there.
+    struct Case
+    {
+        const char* name;
+        int wave;
+        float hz, cutoff, resonance, amount;
+    };
+    const Case cases[] = {
+        {"SINE at 20 Hz", movewave::sine, 20.0f, 3000.0f, 0.0f, 0.5f},
+        // Within an octave of 1.5 kHz: a resonance swung far above the tone would ring up there.
+        {"SINE at 20 Hz, resonant", movewave::sine, 20.0f, 1500.0f, 0.7f, 0.25f},
+    };
+    for (const auto& c : cases)
+    {
+        OrvoKestilProcessor p;
+        exposedTone(p);
+        setParam(p, lineParam(0, slot::filter), (float)filtertype::lp12);
+        setParam(p, lineParam(0, slot::cutoff), c.cutoff);
+        setParam(p, lineParam(0, slot::reso), c.resonance);
+        setParam(p, lineParam(0, slot::track), 0.0f);
+        setParam(p, pid::move1Wave, (float)c.wave);
+        setParam(p, pid::move1Sync, 0.0f);
+        setParam(p, pid::move1Rate, c.hz);
+        setParam(p, pid::mat1Src, (float)matsource::move1);
+        setParam(p, pid::mat1Dst, (float)mattarget::lineTarget(0, linetarget::cutoff));
+        setParam(p, pid::mat1Amt, c.amount);
+        const auto take = play(p, 512, 2.2, [](juce::int64, juce::MidiBuffer&) {});
+        const double high = loudestHigh(take, 1.0, 2.0);
+        const double tone = signaltools::toDb(signaltools::rms(take.channel[0], (size_t)rate, (size_t)rate));
+        if (std::getenv("KESTIL_PRINT_FIGURES") != nullptr)
+            std::printf("%-24s %8.1f dB above 8 kHz, tone %6.1f dB\n", c.name, high, tone);
+        EXPECT_LT(high, tone - 75.0) << c.name << ": " << high << " dB above 8 kHz, the tone at " << tone;
+        EXPECT_GT(tone, -20.0) << c.name << ": the tone passes";
     }
 }
 

@@ -192,10 +192,19 @@ LineChunk KestilEngine::prepareLineChunk(int lineIndex, int count) noexcept
         auto& left = line.filters[0];
         left.setType(std::min<int>(filterChoice, filtertype::hp24) - filtertype::lp24);
         left.setResonanceAndDrive(param(slot::reso), drive);
-        left.setCutoff(orvo::Filter::lineCutoff(param(slot::cutoff), param(slot::track), f,
-                                                motion.lineCutoffFactor(lineIndex), param(slot::env),
-                                                line.envelope.output()),
-                       sampleRate);
+        const auto cutoffWith = [&](float motionFactor)
+        {
+            return orvo::Filter::lineCutoff(param(slot::cutoff), param(slot::track), f, motionFactor,
+                                            param(slot::env), line.envelope.output());
+        };
+        // Motion's step from the last chunk is taken across this one; the envelope's is taken
+        // at the chunk's start as it always was (a struck line's attack is shaped by it).
+        const float motionNow = motion.lineCutoffFactor(lineIndex);
+        const float motionBefore = motion.lineCutoffFactorBefore(lineIndex);
+        if (line.gainsPrimed && motionBefore != motionNow)
+            left.glideCutoff(cutoffWith(motionBefore), cutoffWith(motionNow), sampleRate);
+        else
+            left.holdCutoff(cutoffWith(motionNow), sampleRate);
         line.filters[1].copyCoefficientsFrom(left);
     }
 

@@ -81,6 +81,21 @@ void Filter::setCutoff(float cutoffHz, double sampleRate) noexcept
     }
 }
 
+void Filter::glideCutoff(float fromHz, float toHz, double sampleRate) noexcept
+{
+    setCutoff(toHz, sampleRate);
+    const float fc = std::isnan(fromHz) ? 20.0f : std::clamp(fromHz, 20.0f, 20000.0f);
+    const double sr = cachedRate;
+    const float from = (float)std::tan(pi * std::min(0.45 * sr, (double)fc) / sr);
+    glideFrom = from != cachedG ? from : 0.0f;
+}
+
+void Filter::holdCutoff(float cutoffHz, double sampleRate) noexcept
+{
+    setCutoff(cutoffHz, sampleRate);
+    glideFrom = 0.0f;
+}
+
 void Filter::computeCoefficients() noexcept
 {
     const float g = cachedG;
@@ -126,6 +141,7 @@ void Filter::copyCoefficientsFrom(const Filter& o) noexcept
     cachedCutoff = o.cachedCutoff;
     cachedRate = o.cachedRate;
     pendingG = o.pendingG;
+    glideFrom = o.glideFrom;
     gPow2 = o.gPow2;
     gPow3 = o.gPow3;
     ladderDenominator = o.ladderDenominator;
@@ -262,11 +278,62 @@ struct Filter::Lane
         }
     }
 
-    const float g, g2, g3, norm, inGain, feedback, denominator, outGain;
+    // The tangent's share of the coefficients, as computeCoefficients() works them out from it.
+    template <int kind> KESTIL_LOOP_BODY void retune(float tangent) noexcept
+    {
+        if constexpr (kind == lp24)
+        {
+            g = tangent / (1.0f + tangent);
+            norm = 1.0f / (1.0f + tangent);
+            g2 = g * g;
+            g3 = g2 * g;
+            denominator = 1.0f / (1.0f + feedback * g2 * g2);
+        }
+        else
+        {
+            a1 = 1.0f / (1.0f + tangent * (tangent + (kind == hp24 ? first : r1)));
+            a2 = tangent * a1;
+            a3 = tangent * a2;
+            if constexpr (kind == hp24)
+            {
+                b1 = 1.0f / (1.0f + tangent * (tangent + second));
+                b2 = tangent * b1;
+                b3 = tangent * b2;
+            }
+        }
+    }
+
+    // The other channel's tuning, for the same tangent.
+    template <int kind> KESTIL_LOOP_BODY void tuneLike(const Lane& o) noexcept
+    {
+        if constexpr (kind == lp24)
+        {
+            g = o.g;
+            norm = o.norm;
+            g2 = o.g2;
+            g3 = o.g3;
+            denominator = o.denominator;
+        }
+        else
+        {
+            a1 = o.a1;
+            a2 = o.a2;
+            a3 = o.a3;
+            b1 = o.b1;
+            b2 = o.b2;
+            b3 = o.b3;
+        }
+    }
+
+    float g, g2, g3, norm;
+    const float inGain, feedback;
+    float denominator;
+    const float outGain;
     const bool driven;
     const float driveGain, driveBias, saturatedBias, makeup, inner;
     const bool saturate;
-    const float a1, a2, a3, b1, b2, b3, r1, first, second;
+    float a1, a2, a3, b1, b2, b3;
+    const float r1, first, second;
     float s1, s2, s3, s4, ic1, ic2, jc1, jc2;
 };
 
@@ -310,6 +377,57 @@ void Filter::processPair(Filter& left, Filter& right, float* leftData, float* ri
         break;
     default:
         runPair<hp24>(left, right, leftData, rightData, count);
+        break;
+    }
+}
+
+template <int kind>
+void Filter::runPairGliding(Filter& left, Filter& right, float* leftData, float* rightData,
+                            int count) noexcept
+{
+    Lane l(left), r(right);
+    // Linear in the tangent: over a chunk the cutoff moves little, and the chunk ends exactly on
+    // the coefficients the filter holds, so the next chunk goes on without a seam.
+    const float from = left.glideFrom, to = left.cachedG;
+    const float step = (to - from) / (float)std::max(count, 1);
+    for (int i = 0; i < count; ++i)
+    {
+        l.retune<kind>(i + 1 == count ? to : from + step * (float)(i + 1));
+        r.tuneLike<kind>(l);
+        leftData[i] = l.step<kind>(leftData[i]);
+        rightData[i] = r.step<kind>(rightData[i]);
+    }
+    l.store(left);
+    r.store(right);
+    left.glideFrom = right.glideFrom = 0.0f;
+}
+
+void Filter::processPairGliding(const PairJob& job, int count) noexcept
+{
+    Filter& left = *job.left;
+    Filter& right = *job.right;
+    if (left.type != right.type || !left.isGliding())
+    {
+        left.glideFrom = right.glideFrom = 0.0f;
+        processPair(left, right, job.leftData, job.rightData, count);
+        return;
+    }
+    switch (left.type)
+    {
+    case lp24:
+        runPairGliding<lp24>(left, right, job.leftData, job.rightData, count);
+        break;
+    case lp12:
+        runPairGliding<lp12>(left, right, job.leftData, job.rightData, count);
+        break;
+    case bp12:
+        runPairGliding<bp12>(left, right, job.leftData, job.rightData, count);
+        break;
+    case hp12:
+        runPairGliding<hp12>(left, right, job.leftData, job.rightData, count);
+        break;
+    default:
+        runPairGliding<hp24>(left, right, job.leftData, job.rightData, count);
         break;
     }
 }

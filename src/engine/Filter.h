@@ -40,6 +40,17 @@ public:
     /** Cutoff in Hz (clamped to 20 .. 20000, then to 0.45 x the sample rate). */
     void setCutoff(float cutoffHz, double sampleRate) noexcept;
 
+    /** As setCutoff(toHz), but the next chunk run through processPairGliding() moves the tangent
+        from fromHz's to toHz's sample by sample: motion moves a cutoff once per chunk, and on a
+        resonant filter over an exposed tone those steps tick at the chunk rate. */
+    void glideCutoff(float fromHz, float toHz, double sampleRate) noexcept;
+
+    /** setCutoff, and whatever glide was pending is dropped. */
+    void holdCutoff(float cutoffHz, double sampleRate) noexcept;
+
+    /** True when the next chunk has a glide of the tangent to run. */
+    bool isGliding() const noexcept { return glideFrom > 0.0f; }
+
     /** How much of the drive's shaping is heard, 0 .. 1: a drive leaving 0 fades its shaping in
         through this rather than switching it on. Heard by process() only; the chunk loops take the
         drive whole, so set it back to 1 before them. */
@@ -68,6 +79,9 @@ public:
         processPair gives it. */
     static void processPairs(const PairJob* jobs, int numJobs, int count) noexcept;
 
+    /** processPair while the tangent glides (see glideCutoff); afterwards nothing glides. */
+    static void processPairGliding(const PairJob& job, int count) noexcept;
+
     /** Clears the state, keeps the coefficients. */
     void reset() noexcept;
 
@@ -90,6 +104,9 @@ private:
     struct Lane;
     template <int kind>
     static void runPair(Filter& left, Filter& right, float* leftData, float* rightData, int count) noexcept;
+    template <int kind>
+    static void runPairGliding(Filter& left, Filter& right, float* leftData, float* rightData,
+                               int count) noexcept;
     template <int kindA, int kindB>
     static void runQuad(const PairJob& a, const PairJob& b, int count) noexcept;
     using QuadRunner = void (*)(const PairJob&, const PairJob&, int) noexcept;
@@ -163,6 +180,8 @@ private:
     float cachedCutoff = -1.0f;
     double cachedRate = -1.0;
     float pendingG = 0.0f;
+    // Where the tangent glides from over the next chunk; 0 when it holds still.
+    float glideFrom = 0.0f;
     // Ladder helpers derived with the coefficients.
     float gPow2 = 0.0f, gPow3 = 0.0f, ladderDenominator = 1.0f, outputGain = 1.0f;
     float driveShare = 1.0f;

@@ -27,6 +27,7 @@ KestilEngine::KestilEngine()
 
 void KestilEngine::resetLines()
 {
+    motion.takeAmountsAsTheyAre();
     for (size_t i = 0; i < lines.size(); ++i)
     {
         lines[i] = Line{};

@@ -16,6 +16,9 @@ float nextUniform(juce::Random& rng) noexcept
     return (float)std::min(u, 0.9999999);
 }
 
+// Each of the amount glide's three poles, as the line's own settings glide.
+constexpr double amountTimeConstant = 0.003;
+
 // Parameter rows of mover m (0 = MOVE 1, 1 = MOVE 2): wave, rate, sync, div.
 int moverRow(int m, int offset) noexcept
 {
@@ -72,6 +75,7 @@ void Mover::advance(int newWave, double cyclesPerSecond, int count, double sampl
 Motion::Motion() noexcept
 {
     resetResults(getDefaultValues());
+    cutoffFactorBefore = cutoffFactor;
     spreadValue = 0.0f;
     beatValue = 1.0f;
 }
@@ -143,6 +147,7 @@ void Motion::applySlot(int target, float v) noexcept
 void Motion::update(const ValueSet& values, const MotionGestures& gestures, double tempo, double sampleRate,
                     int count, juce::Random& rng) noexcept
 {
+    cutoffFactorBefore = cutoffFactor;
     resetResults(values);
 
     const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
@@ -170,13 +175,31 @@ void Motion::update(const ValueSet& values, const MotionGestures& gestures, doub
         movers[(size_t)m].advance(wave, memo.cyclesPerSecond, std::max(count, 0), rate, rng);
     }
 
+    if (rate != amountRate)
+    {
+        amountRate = rate;
+        for (auto& a : amounts)
+            a.prepare(rate, amountTimeConstant);
+    }
     for (int k = 0; k < 6; ++k)
     {
         const int row = pid::mat1Src + 3 * k;
         const int source = asIndex(values[(size_t)row]);
         const int target = asIndex(values[(size_t)row + 1]);
-        const float amount = values[(size_t)row + 2];
-        if (source == matsource::off || target == mattarget::off || amount == 0.0f || !std::isfinite(amount))
+        auto& glide = amounts[(size_t)k];
+        const float setting = values[(size_t)row + 2];
+        glide.setTarget(std::isfinite(setting) ? juce::jlimit(-1.0f, 1.0f, setting) : 0.0f);
+        // A slot with nowhere to go has nothing to glide either: it starts where it is set.
+        if (!amountsPrimed || source == matsource::off || target == mattarget::off)
+            glide.reset(glide.getTarget());
+        float amount = glide.getCurrent();
+        if (!glide.isSettled())
+        {
+            for (int i = 0; i < count; ++i)
+                amount = glide.next();
+            glide.land();
+        }
+        if (source == matsource::off || target == mattarget::off || amount == 0.0f)
             continue;
 
         float sourceValue = 0.0f;
@@ -203,8 +226,9 @@ void Motion::update(const ValueSet& values, const MotionGestures& gestures, doub
         default:
             continue; // not a source of the list
         }
-        applySlot(target, juce::jlimit(-1.0f, 1.0f, amount) * sourceValue);
+        applySlot(target, amount * sourceValue);
     }
+    amountsPrimed = true;
 
     spreadValue = juce::jlimit(-1.0f, 1.0f, spreadValue);
     beatValue = juce::jlimit(0.0f, 8.0f, beatValue);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SmoothedGain.h"
 #include "params/KestilParams.h"
 
 #include <juce_core/juce_core.h>
@@ -66,9 +67,13 @@ public:
     Motion() noexcept;
 
     /** One chunk of `count` samples: base values, both movers (MOVE 1 draws from rng before MOVE 2),
-        the six slots in order, then the clamps. `tempo` in beats per minute drives synced movers. */
+        the six slots in order, then the clamps. `tempo` in beats per minute drives synced movers.
+        A slot's amount glides to a new value, and is heard as it stands at the chunk's end. */
     void update(const ValueSet& values, const MotionGestures& gestures, double tempo, double sampleRate,
                 int count, juce::Random& rng) noexcept;
+
+    /** The next update takes the slots' amounts as they are, with nothing to glide: after a reset. */
+    void takeAmountsAsTheyAre() noexcept { amountsPrimed = false; }
 
     float spread() const noexcept { return spreadValue; }
     float beat() const noexcept { return beatValue; }
@@ -82,6 +87,12 @@ public:
     float lineCutoffFactor(int line) const noexcept
     {
         return isLine(line) ? cutoffFactor[(size_t)line] : 1.0f;
+    }
+    /** lineCutoffFactor(l) as the chunk before left it: a cutoff that already follows its knob
+        sample by sample follows motion from there to here too. */
+    float lineCutoffFactorBefore(int line) const noexcept
+    {
+        return isLine(line) ? cutoffFactorBefore[(size_t)line] : 1.0f;
     }
     float lineCharacterOffset(int line) const noexcept
     {
@@ -112,6 +123,11 @@ private:
     };
     std::array<RateMemo, 2> rateMemo{};
 
+    // A slot's amount moved by a player or host: once per block, it would move a cutoff in steps.
+    std::array<SmoothedGain, 6> amounts{};
+    double amountRate = -1.0;
+    bool amountsPrimed = false;
+
     float spreadValue = 0.0f;
     float beatValue = 1.0f;
     float densityValue = 0.0f;
@@ -121,6 +137,7 @@ private:
     double rootFactorValue = 1.0;
     std::array<float, kNumLines> levelFactor{};
     std::array<float, kNumLines> cutoffFactor{};
+    std::array<float, kNumLines> cutoffFactorBefore{};
     std::array<float, kNumLines> characterOffset{};
     std::array<float, kNumLines> pitchFactor{};
 };

@@ -33,14 +33,17 @@ KESTIL_LOOP_BODY void addSends(float* __restrict dryL, float* __restrict dryR, f
     }
 }
 /** A line's two filters over a chunk while a setting of theirs glides: new coefficients every
-    sample, from the glides and what the chunk holds still (pitch, motion, envelope level). */
-void runMovingFilter(Line& line, const LineChunk& chunk, float resonance, float motionFactor,
+    sample, from the glides, motion on its way from the last chunk's factor to this one's, and what
+    the chunk holds still (pitch, envelope level). */
+void runMovingFilter(Line& line, const LineChunk& chunk, float resonance, float motionBefore, float motionNow,
                      double sampleRate, float* left, float* right, int count) noexcept
 {
     auto& fl = line.filters[0];
     auto& fr = line.filters[1];
+    const float motionStep = (motionNow - motionBefore) / (float)std::max(count, 1);
     for (int i = 0; i < count; ++i)
     {
+        const float motionFactor = i + 1 == count ? motionNow : motionBefore + motionStep * (float)(i + 1);
         const float cutoff = std::exp2(line.cutoffOctaves.next());
         const float track = line.track.next();
         const float env = line.filterEnv.next();
@@ -284,12 +287,17 @@ KESTIL_LOOP_BODY void KestilEngine::finishLines(LineWork* work, int started, int
         {
             const int l = work[j].line;
             runMovingFilter(lines[(size_t)l], work[j].chunk, values[(size_t)lineParam(l, slot::reso)],
-                            motion.lineCutoffFactor(l), sampleRate, work[j].left, work[j].right, count);
+                            motion.lineCutoffFactorBefore(l), motion.lineCutoffFactor(l), sampleRate,
+                            work[j].left, work[j].right, count);
         }
         else if (work[j].chunk.filterOn)
         {
             auto& line = lines[(size_t)work[j].line];
-            jobs[filtered++] = {&line.filters[0], &line.filters[1], work[j].left, work[j].right};
+            const Filter::PairJob job{&line.filters[0], &line.filters[1], work[j].left, work[j].right};
+            if (line.filters[0].isGliding())
+                Filter::processPairGliding(job, count);
+            else
+                jobs[filtered++] = job;
         }
     Filter::processPairs(jobs, filtered, count);
 
