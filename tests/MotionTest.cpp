@@ -214,7 +214,12 @@ struct MotionMatrix : ::testing::Test
     Motion motion;
     juce::Random rng{1};
 
-    void update() { motion.update(v, gestures, 120.0, 48000.0, 32, rng); }
+    // Each case is a setting of its own, taken as it stands; a moved amount glides (tested apart).
+    void update()
+    {
+        motion.takeAmountsAsTheyAre();
+        motion.update(v, gestures, 120.0, 48000.0, 32, rng);
+    }
 
     void expectNeutralLinesExcept(int line)
     {
@@ -279,6 +284,28 @@ TEST_F(MotionMatrix, EachTargetTakesItsSourceAsStated)
         else
             expectNeutralLinesExcept(-1);
     }
+}
+
+TEST_F(MotionMatrix, AMovedAmountGlidesAndLandsOnIt)
+{
+    // Mod wheel 0.5 onto A CUTOFF: amount 0.5 gives 2^(4 x 0.25) = 2, amount 1 gives 4.
+    route(v, 0, matsource::modWheel, lineTarget(0, 1), 0.5f);
+    update();
+    EXPECT_FLOAT_EQ(motion.lineCutoffFactor(0), 2.0f) << "a fresh start takes the amount at once";
+
+    route(v, 0, matsource::modWheel, lineTarget(0, 1), 1.0f);
+    float last = motion.lineCutoffFactor(0);
+    float largestStep = 0.0f;
+    for (int chunk = 0; chunk < 300; ++chunk)
+    {
+        motion.update(v, gestures, 120.0, 48000.0, 32, rng);
+        const float now = motion.lineCutoffFactor(0);
+        EXPECT_GE(now, last) << "chunk " << chunk;
+        largestStep = std::max(largestStep, now - last);
+        last = now;
+    }
+    EXPECT_EQ(last, 4.0f) << "lands exactly";
+    EXPECT_LT(largestStep, 0.2f) << "no chunk takes the move at once";
 }
 
 TEST_F(MotionMatrix, SlotsThatAreOffOrOutOfTheListChangeNothing)
