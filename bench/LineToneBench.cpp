@@ -114,6 +114,45 @@ void filterSixLines(benchmark::State& state)
 }
 BENCHMARK(filterSixLines)->ArgName("sideBySide")->Arg(0)->Arg(1);
 
+// One line's filter pair under a mover: the cutoff moves every chunk and either steps at the
+// chunk's start or glides across it (a new tangent every sample). Every type in turn.
+void filterPairUnderMotion(benchmark::State& state)
+{
+    const bool gliding = state.range(0) != 0;
+    std::array<orvo::Filter, 2> filters;
+    std::array<std::array<float, chunk>, 2> data{};
+    const auto input = makeInput();
+    const orvo::Filter::PairJob job{&filters[0], &filters[1], data[0].data(), data[1].data()};
+    float sweep = 0.0f, before = 200.0f;
+    int type = 0;
+    for (auto _ : state)
+    {
+        type = (type + 1) % (orvo::Filter::hp24 + 1);
+        for (int c = 0; c < chunksPerIteration; ++c)
+        {
+            sweep = sweep > 1.0f ? 0.0f : sweep + 0.01f;
+            const float now = 200.0f + 8000.0f * sweep;
+            filters[0].setType(type);
+            filters[0].setResonanceAndDrive(0.6f, 0.0f);
+            if (gliding)
+                filters[0].glideCutoff(before, now, benchRate);
+            else
+                filters[0].holdCutoff(now, benchRate);
+            before = now;
+            filters[1].copyCoefficientsFrom(filters[0]);
+            data[0] = input;
+            data[1] = input;
+            if (gliding)
+                orvo::Filter::processPairGliding(job, chunk);
+            else
+                orvo::Filter::processPair(filters[0], filters[1], data[0].data(), data[1].data(), chunk);
+            benchmark::DoNotOptimize(data.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * chunksPerIteration * chunk);
+}
+BENCHMARK(filterPairUnderMotion)->ArgName("gliding")->Arg(0)->Arg(1);
+
 // The envelope through all its stages: update per chunk, step per sample.
 void envelope(benchmark::State& state)
 {
