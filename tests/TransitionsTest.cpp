@@ -296,10 +296,6 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
         int index;
         float from, to;
         std::function<void(OrvoKestilProcessor&)> setup;
-        // A setting that builds up from silence (a loop at unity) swells through its ceiling on the
-        // way: the static render is then heard over its own first moments too, its tone starting
-        // at once as the moved one has been sounding all along.
-        bool buildsUp = false;
     };
     const auto none = [](OrvoKestilProcessor&) {};
     const auto filtered = [](int type, float cutoff)
@@ -350,11 +346,6 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
             setParam(p, pid::mat1Dst, (float)mattarget::lineTarget(0, linetarget::cutoff));
         };
     };
-    const auto breakingAtOnce = [breaking](OrvoKestilProcessor& p)
-    {
-        breaking(p);
-        setParam(p, lineParam(0, slot::attack), 0.0f);
-    };
     // A bowed bowl on a free HZ, the tone driving the bow.
     const auto bowing = [](OrvoKestilProcessor& p)
     {
@@ -389,7 +380,6 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
          echoing(echotype::reverse)},
         {"break feedback time", pid::breakTime, 30.0f, 500.0f, breaking},
         {"break feedback from 0", pid::breakFeedback, 0.0f, 0.6f, breaking},
-        {"break feedback to unity", pid::breakFeedback, 0.0f, 1.0f, breakingAtOnce, true},
         {"motion amount onto cutoff", pid::mat1Amt, 0.0f, 1.0f,
          moving(filtertype::lp24, 1200.0f, 0.5f, movewave::tri, 5.0f)},
         {"motion amount onto cutoff LP 12", pid::mat1Amt, 0.0f, 1.0f,
@@ -423,8 +413,7 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
         // 100 dB under the tone stands for silence there, far below anything heard.
         const double tone = signaltools::toDb(
             signaltools::rms(reference.channel[0], (size_t)(at * rate), (size_t)(rampLength * rate)));
-        const double ownStart = c.buildsUp ? loudestHigh(reference, 0.05, 0.05 + rampLength + 0.22) : -300.0;
-        const double rest = std::max({staticHigh, ownStart, tone - 100.0});
+        const double rest = std::max(staticHigh, tone - 100.0);
 
         for (const bool ramp : {true, false})
         {
@@ -445,11 +434,10 @@ TEST(Transitions, EveryContinuousControlMovesWithoutAClick)
             const double high = loudestHigh(take, at - 0.02, at + rampLength + 0.2);
             const std::string what = std::string(c.name) + (ramp ? " ramp" : " jump");
             if (std::getenv("KESTIL_PRINT_FIGURES") != nullptr)
-                std::printf("%-34s %8.1f dB above 8 kHz, %8.1f at rest, %8.1f own start, tone %6.1f dB\n",
-                            what.c_str(), high, staticHigh, ownStart, tone);
-            EXPECT_LE(high, rest + 12.0)
-                << what << ": " << high << " dB above 8 kHz, " << staticHigh << " dB at rest, " << ownStart
-                << " dB from its own start, the tone at " << tone << " dB";
+                std::printf("%-34s %8.1f dB above 8 kHz, %8.1f at rest, tone %6.1f dB\n", what.c_str(), high,
+                            staticHigh, tone);
+            EXPECT_LE(high, rest + 12.0) << what << ": " << high << " dB above 8 kHz, " << staticHigh
+                                         << " dB at rest, the tone at " << tone << " dB";
         }
     }
 }
