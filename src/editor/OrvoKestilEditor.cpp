@@ -145,8 +145,8 @@ OrvoKestilEditor::OrvoKestilEditor(OrvoKestilProcessor& p)
     randomKey.onClick = [this] { toggleRandomDock(); };
     resetKey.onClick = [this] { toggleResetPanel(); };
     historyKey.onClick = [this] { toggleHistory(); };
-    undoKey.onClick = [this] { processor.undoManager.undo(); };
-    redoKey.onClick = [this] { processor.undoManager.redo(); };
+    undoKey.onClick = [this] { processor.undo(); };
+    redoKey.onClick = [this] { processor.redo(); };
 
     tooltipWindow.setAlwaysOnTop(true);
     title.onClick = [this] { acknowledgements.open(); };
@@ -434,7 +434,7 @@ void OrvoKestilEditor::addPanels()
                 &resetKey, settingskey::reset, dockPlace});
     panels.add({[this]
                 {
-                    auto history = std::make_unique<HistoryPanel>(processor.undoManager);
+                    auto history = std::make_unique<HistoryPanel>(processor);
                     history->reload();
                     history->startTimer(200);
                     history->onSay = [this](const juce::String& text) { say(text); };
@@ -762,7 +762,7 @@ void OrvoKestilEditor::endGesture()
 {
     // A key sets its value at once: the parameter state writes it into the open step now, so that the
     // name lands on this step and a quick next key cannot fold into it.
-    processor.state.copyState();
+    processor.flushParameterState();
     nameGestureSoon();
 }
 
@@ -877,9 +877,9 @@ bool OrvoKestilEditor::keyPressed(const juce::KeyPress& key)
     if (command && letter == 'Z')
     {
         if (mods.isShiftDown())
-            processor.undoManager.redo();
+            processor.redo();
         else
-            processor.undoManager.undo();
+            processor.undo();
         return true;
     }
     if (command && !mods.isShiftDown() && letter == 'F')
@@ -889,7 +889,7 @@ bool OrvoKestilEditor::keyPressed(const juce::KeyPress& key)
     }
     if (command && !mods.isShiftDown() && letter == 'Y')
     {
-        processor.undoManager.redo();
+        processor.redo();
         return true;
     }
     return false;

@@ -18,16 +18,11 @@ void OrvoKestilProcessor::withdrawAudition()
         return;
     // The parameter state hands its values to the undo history on its own timer; they must be in
     // the step before it is undone, or the undo would leave them standing.
-    state.copyState();
+    flushParameterState();
     // Only our own step: after an UNDO, or a change made while listening, the newest step is not
     // ours to take back.
-    if (undoManager.getUndoDescription() == audition.step && undoManager.undo())
+    if (undoManager.getUndoDescription() == audition.step && undo())
     {
-        // An undone value reaches a parameter through its range and comes back a hair off; the
-        // parameter state would write that back as a step of its own and take the redo with it.
-        // Written now, it is the newest transaction, and taking it back alone restores the redo.
-        state.copyState();
-        undoManager.undoCurrentTransactionOnly();
         pushScale(); // the scale in force follows at once, not at the next timer tick
         preRandom = audition.preRandom;
         lastRandom = audition.lastRandom;

@@ -26,10 +26,8 @@ juce::ValueTree OrvoKestilProcessor::stateFromValues() const
         // parameter state would save it; else the value in force, written into the tree or not.
         const float inForce = rawValues[(size_t)i]->load();
         const float stored = treeValues[(size_t)i].load();
-        const auto* param = params[(size_t)i];
-        const bool same =
-            inForce == stored || inForce == param->convertFrom0to1(param->convertTo0to1(stored));
-        child.setProperty("value", same ? stored : inForce, nullptr);
+        child.setProperty("value", holdsValue(*params[(size_t)i], stored, inForce) ? stored : inForce,
+                          nullptr);
         tree.appendChild(child, nullptr);
     }
     if (savedLocks.isValid())
@@ -79,16 +77,6 @@ void OrvoKestilProcessor::swapStateTree()
     }
     syncTreeLocks();
     undoManager.clearUndoHistory();
-}
-
-void OrvoKestilProcessor::flushParameterState()
-{
-    jassert(juce::MessageManager::existsAndIsCurrentThread());
-    const auto now = getCurrentValues();
-    if (now == flushedValues)
-        return;
-    flushedValues = now;
-    state.copyState();
 }
 
 void OrvoKestilProcessor::getStateInformation(juce::MemoryBlock& destData)

@@ -69,6 +69,16 @@ public:
     // Whole-sound operations -------------------------------------------------------------------
     /** The value set read back from the host parameters. */
     ValueSet getCurrentValues() const;
+    /** Message thread: takes back the newest step, or brings back the next one (false when there is
+        none). Every UNDO and REDO goes through here: what the parameters hold goes into its step
+        first, and the step's values come back without leaving a step of their own behind, so the
+        redo list stays as it was. */
+    bool undo();
+    bool redo();
+    /** Message thread: what the parameter state holds pending goes into its tree (and the open
+        undo step), as its own timer would. A value the history brought back that comes back from
+        its parameter only a hair off is no change and is not written. */
+    void flushParameterState();
     /** Applies a value set as one undo step named label; `hush` is never touched. While sound plays
         the output fades out around the change and back in, here and when the step is undone or redone. */
     void setValues(const ValueSet& newValues, const juce::String& label);
@@ -236,9 +246,9 @@ private:
         the copies of the step locks, the scale and the root properties, and the undo history is
         cleared. No parameter is set from the tree. */
     void swapStateTree();
-    /** Message thread: what the parameter state holds pending goes into its tree (and the open
-        undo step), as its own timer would. */
-    void flushParameterState();
+    /** Whether a parameter holding `inForce` holds `stored` as far as its range can: the value itself
+        or what it becomes on its way into the parameter and back. */
+    static bool holdsValue(const juce::RangedAudioParameter& param, float stored, float inForce);
     /** Message thread: the tree's step locks are made what the copy holds, unrecorded. */
     void syncTreeLocks();
     // The copies of the step locks and the scale follow every change of the tree's (all on the

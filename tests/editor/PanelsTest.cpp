@@ -311,7 +311,7 @@ TEST_F(EditorTest, HistoryRowsShowTheFutureAboveNowAndThePastBelow)
         makeSteps(*processor, c.done);
         for (int i = 0; i < c.undone; ++i)
             processor->undoManager.undo();
-        HistoryPanel panel(processor->undoManager);
+        HistoryPanel panel(*processor);
         panel.reload();
         ASSERT_EQ(panel.getNumRows(), (int)c.rows.size());
         EXPECT_EQ(panel.getCurrentRow(), c.undone);
@@ -330,7 +330,7 @@ TEST_F(EditorTest, ClickingAHistoryRowGoesExactlyThereAndSaysHowFar)
     makeSteps(*processor, 5);
     processor->undoManager.undo();
     processor->undoManager.undo();
-    HistoryPanel panel(processor->undoManager);
+    HistoryPanel panel(*processor);
     juce::String said;
     panel.onSay = [&](const juce::String& text) { said = text; };
     panel.reload();

@@ -2,55 +2,16 @@
 // running between the presses as it does live.
 #include "EditorFixture.h"
 
+#include "LossyValues.h"
 #include "editor/panels/HistoryPanel.h"
 
 #include <functional>
-#include <optional>
 
 using namespace orvo::kestil;
 using namespace orvo::kestil::ui;
 
 namespace
 {
-/** What the parameter ends up holding when the tree holds `v`: the range's trip there and back,
-    once into the parameter and once back out of it. */
-float settled(const juce::RangedAudioParameter& p, float v)
-{
-    const auto trip = [&p](float x) { return p.convertFrom0to1(p.convertTo0to1(x)); };
-    return trip(trip(v));
-}
-
-struct Lossy
-{
-    int index;
-    float a, b; // two values apart, set by a turn; an undo or a redo brings each back a hair off
-};
-
-/** A parameter whose range does not bring every value back exactly, and two such values of it. */
-std::optional<Lossy> findLossy(OrvoKestilProcessor& p)
-{
-    for (int i = 0; i < kNumParams; ++i)
-    {
-        const auto& row = getParamSpec(i);
-        if (row.kind != ParamKind::Float || i == pid::hush)
-            continue;
-        auto& param = *p.params[(size_t)i];
-        std::vector<float> found;
-        for (int k = 1; k < 400 && found.size() < 2; ++k)
-        {
-            // A turn to `turned`; the flush writes into the tree what the parameter then holds.
-            const float turned = row.minValue + (row.maxValue - row.minValue) * (float)k / 401.0f;
-            const float held = settled(param, turned);
-            if (settled(param, held) != held &&
-                (found.empty() || std::abs(turned - found[0]) > 0.1f * (row.maxValue - row.minValue)))
-                found.push_back(turned);
-        }
-        if (found.size() == 2)
-            return Lossy{i, found[0], found[1]};
-    }
-    return std::nullopt;
-}
-
 /** Step names as the history shows them, newest first, one line. */
 juce::String labels(const juce::StringArray& names)
 {
@@ -100,7 +61,7 @@ protected:
     }
 
     /** Long enough for the processor's timer (every 100 ms) to write what the parameters hold. */
-    void letTheTimerRun() { pump(350); }
+    void letTheTimerRun() { pump(250); }
 };
 
 // A knob turned twice, both turns taken back and both brought again: after each press the timer
@@ -170,7 +131,8 @@ TEST_F(UndoRedoTest, RedoSurvivesTheTimerAfterEveryWayOfUndoing)
         path.redo();
         letTheTimerRun();
         EXPECT_NEAR(value(i), lossy->b, 1e-5f) << "REDO brought the turn back";
-        EXPECT_EQ(processor->undoManager.getUndoDescriptions(), done) << labels(processor->undoManager.getUndoDescriptions());
+        EXPECT_EQ(processor->undoManager.getUndoDescriptions(), done)
+            << labels(processor->undoManager.getUndoDescriptions());
         EXPECT_TRUE(processor->undoManager.getRedoDescriptions().isEmpty());
         // And what a host saves now is what it saved before the presses, to the last digit.
         EXPECT_TRUE(processor->makeStateTree().isEquivalentTo(saved));

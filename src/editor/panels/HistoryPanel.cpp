@@ -35,7 +35,7 @@ juce::int64 HistoryPanel::timeOf(const juce::String& historyName)
     return OrvoKestilProcessor::parseHistoryLabel(historyName).timeMs;
 }
 
-HistoryPanel::HistoryPanel(juce::UndoManager& um) : undoManager(um)
+HistoryPanel::HistoryPanel(OrvoKestilProcessor& p) : processor(p), undoManager(p.undoManager)
 {
     setTitle("HISTORY");
     list.setModel(this);
@@ -148,13 +148,13 @@ void HistoryPanel::clickRow(int row)
     if (row < f)
     {
         for (int i = 0; i < f - row; ++i)
-            undoManager.redo();
+            processor.redo();
         message = "REDO  |  FORWARD " + steps(f - row);
     }
     else
     {
         for (int i = 0; i < row - f; ++i)
-            undoManager.undo();
+            processor.undo();
         if (row > f)
             message = "UNDO  |  BACK " + steps(row - f);
     }

@@ -6,18 +6,20 @@
 
 #include <functional>
 
+class OrvoKestilProcessor;
+
 namespace orvo::kestil::ui
 {
 
 /** Every undo step by name and time, the next redo above the current step and older steps below it;
-    a click on a row undoes or redoes to that step. It keeps no state of its own: it mirrors the undo
-    manager on its timer and after each click. */
+    a click on a row undoes or redoes to that step, through the processor's UNDO and REDO. It keeps
+    no state of its own: it mirrors the undo manager on its timer and after each click. */
 class HistoryPanel : public Panel, private juce::ListBoxModel, public juce::Timer
 {
 public:
     static constexpr int rowHeight = 24;
 
-    explicit HistoryPanel(juce::UndoManager& undoManager);
+    explicit HistoryPanel(OrvoKestilProcessor& processor);
     ~HistoryPanel() override;
 
     /** Rereads the undo manager; the list changes only when the names do. */
@@ -59,6 +61,7 @@ private:
     /** The history name behind a row; empty for OPENED. */
     juce::String nameAt(int row) const;
 
+    OrvoKestilProcessor& processor;
     juce::UndoManager& undoManager;
     juce::StringArray past, future;
     juce::ListBox list;
