@@ -205,7 +205,7 @@ int runSnapshot(const SnapshotOptions& options, juce::String& error)
         processor.state.copyState();
     }
     for (int i = 0; i < options.undos; ++i)
-        processor.undoManager.undo();
+        processor.undo();
 
     for (const auto& panel : options.open)
     {
