@@ -98,6 +98,17 @@ protected:
         return names;
     }
 
+    /** LINE's page showing line L, its timers run once and settled: where the knob tests start. */
+    LinePage& showLinePage(int L)
+    {
+        auto& page = static_cast<LinePage&>(editor->getPage(1));
+        page.showLine(L);
+        editor->showPage(1);
+        editor->runTimerOnce();
+        pump(50);
+        return page;
+    }
+
     void expectWalk(const juce::StringArray& expected)
     {
         const auto forwards = walk(true);
@@ -170,10 +181,7 @@ TEST_F(KeyboardTest, TabWalksTheLinePageInReadingOrder)
     auto& ed = openEditor();
     const int L = 1;
     setValue(lineParam(L, slot::play), 2.0f); // EUCLID: rate, STEPS, PULSES, ROTATE, CHANCE
-    ed.getPage(1).showLine(L);
-    ed.showPage(1);
-    ed.runTimerOnce();
-    pump(50);
+    showLinePage(L);
 
     auto expected = headerOrder;
     for (int line = 0; line < kNumLines; ++line)
@@ -207,11 +215,7 @@ TEST_F(KeyboardTest, ArrowsStepAFocusedKnobAsNamedUndoSteps)
     auto& ed = openEditor();
     const int L = 1;
     const int cutoff = lineParam(L, slot::cutoff);
-    auto& page = static_cast<LinePage&>(ed.getPage(1));
-    page.showLine(L);
-    ed.showPage(1);
-    ed.runTimerOnce();
-    pump(50);
+    auto& page = showLinePage(L);
     ASSERT_NEAR(value(cutoff), 4000.0f, 0.01f);
     auto& knob = *page.getPanel(L).knob(cutoff);
     auto& slider = knob.slider;
@@ -476,11 +480,7 @@ TEST_F(KeyboardTest, AHeldArrowIsOneNamedUndoStep)
     auto& ed = openEditor();
     const int L = 1;
     const int cutoff = lineParam(L, slot::cutoff);
-    auto& page = static_cast<LinePage&>(ed.getPage(1));
-    page.showLine(L);
-    ed.showPage(1);
-    ed.runTimerOnce();
-    pump(50);
+    auto& page = showLinePage(L);
     auto& slider = page.getPanel(L).knob(cutoff)->slider;
     slider.grabKeyboardFocus();
     ASSERT_EQ(focused(), &slider);

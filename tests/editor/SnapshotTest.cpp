@@ -33,6 +33,32 @@ juce::StringArray splitTabs(const juce::String& row)
     return cells;
 }
 
+/** A folder of its own for one run of the tool, gone with the test. */
+struct Scratch
+{
+    explicit Scratch(const char* name)
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile(name, "", false))
+    {
+        folder.createDirectory();
+    }
+    ~Scratch() { folder.deleteRecursively(); }
+    juce::File file(const char* name) const { return folder.getChildFile(name); }
+
+    const juce::File folder;
+};
+
+/** The bounds file's rows, each split into its cells. */
+std::vector<juce::StringArray> boundsRows(const juce::File& tsv)
+{
+    juce::StringArray lines;
+    lines.addLines(tsv.loadFileAsString().trimCharactersAtEnd("\r\n"));
+    std::vector<juce::StringArray> rows;
+    for (const auto& line : lines)
+        rows.push_back(splitTabs(line));
+    return rows;
+}
+
 juce::String runTool(const juce::StringArray& args, int& exitCode)
 {
     juce::ChildProcess tool;
@@ -118,9 +144,9 @@ TEST_F(EditorTest, WindowIsCapturedAtItsScaledSize)
 
 TEST(SnapshotTool, BadArgumentsSayOneLineExitTwoAndWriteNothing)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("kestil-snapshot-args", "", false);
-    ASSERT_TRUE(folder.createDirectory());
+    const Scratch scratch("kestil-snapshot-args");
+    const auto& folder = scratch.folder;
+    ASSERT_TRUE(folder.isDirectory());
     const auto out = folder.getChildFile("x.png").getFullPathName();
     const juce::StringArray cases[] = {
         {},
@@ -156,16 +182,14 @@ TEST(SnapshotTool, BadArgumentsSayOneLineExitTwoAndWriteNothing)
         EXPECT_TRUE(output.startsWith("kestil-snapshot: ")) << output;
         EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
     }
-    folder.deleteRecursively();
 }
 
 TEST(SnapshotTool, WritesThePictureAndTheBoundsOfEveryComponent)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("kestil-snapshot-run", "", false);
-    ASSERT_TRUE(folder.createDirectory());
-    const auto png = folder.getChildFile("orvo.png");
-    const auto tsv = folder.getChildFile("orvo.tsv");
+    const Scratch scratch("kestil-snapshot-run");
+    ASSERT_TRUE(scratch.folder.isDirectory());
+    const auto png = scratch.file("orvo.png");
+    const auto tsv = scratch.file("orvo.tsv");
     int code = 0;
     const auto output = runTool({"--out",    png.getFullPathName(),
                                  "--bounds", tsv.getFullPathName(),
@@ -186,14 +210,12 @@ TEST(SnapshotTool, WritesThePictureAndTheBoundsOfEveryComponent)
     EXPECT_EQ(image.getHeight(), 448);
     EXPECT_EQ(image.getPixelAt(690, 1), getPalette(Skin::orvo).background);
 
-    juce::StringArray rows;
-    rows.addLines(tsv.loadFileAsString().trimCharactersAtEnd("\r\n"));
-    ASSERT_GT(rows.size(), 20);
+    const auto rows = boundsRows(tsv);
+    ASSERT_GT(rows.size(), 20u);
     bool hush = false, fieldShowing = false, poolHidden = false, history = false;
-    for (const auto& row : rows)
+    for (const auto& cells : rows)
     {
-        const auto cells = splitTabs(row);
-        ASSERT_EQ(cells.size(), 10) << row;
+        ASSERT_EQ(cells.size(), 10) << cells.joinIntoString("\t");
         if (cells[0].endsWith("HushKey#HUSH"))
         {
             hush = true;
@@ -218,29 +240,25 @@ TEST(SnapshotTool, WritesThePictureAndTheBoundsOfEveryComponent)
     EXPECT_TRUE(fieldShowing);
     EXPECT_TRUE(poolHidden);
     EXPECT_TRUE(history);
-    folder.deleteRecursively();
 }
 
 TEST(SnapshotTool, BrowseOpensTheBrowserTypesTheSearchAndListsEachRowByName)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("kestil-snapshot-browse", "", false);
-    ASSERT_TRUE(folder.createDirectory());
-    const auto png = folder.getChildFile("browse.png");
-    const auto tsv = folder.getChildFile("browse.tsv");
+    const Scratch scratch("kestil-snapshot-browse");
+    ASSERT_TRUE(scratch.folder.isDirectory());
+    const auto png = scratch.file("browse.png");
+    const auto tsv = scratch.file("browse.tsv");
     int code = 0;
     const auto output = runTool({"--out", png.getFullPathName(), "--bounds", tsv.getFullPathName(),
                                  "--browse", "glass", "--settle", "100"},
                                 code);
     ASSERT_EQ(code, 0) << output;
 
-    juce::StringArray rows, tips;
-    rows.addLines(tsv.loadFileAsString().trimCharactersAtEnd("\r\n"));
+    juce::StringArray tips;
     bool panel = false;
-    for (const auto& row : rows)
+    for (const auto& cells : boundsRows(tsv))
     {
-        const auto cells = splitTabs(row);
-        ASSERT_EQ(cells.size(), 10) << row;
+        ASSERT_EQ(cells.size(), 10) << cells.joinIntoString("\t");
         if (cells[0].endsWith("BrowserPanel"))
         {
             panel = true;
@@ -258,5 +276,4 @@ TEST(SnapshotTool, BrowseOpensTheBrowserTypesTheSearchAndListsEachRowByName)
     for (const auto* name : {"Glass Rim", "Glass Harmonica", "Glass Beads"})
         EXPECT_TRUE(tips.contains(name)) << name << " in " << tips.joinIntoString(", ");
     EXPECT_FALSE(tips.contains("Hour"));
-    folder.deleteRecursively();
 }
