@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh [seconds per target] [target ...]
 #   KESTIL_FUZZ_SECONDS=30 scripts/fuzz.sh
 #
-# Targets: state preset midimap midi (all by default). Inputs that fail are kept in
+# Targets: state preset midimap midi tuning (all by default). Inputs that fail are kept in
 # build-asan/findings/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-${KESTIL_FUZZ_SECONDS:-60}}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(state preset midimap midi)
+[ ${#targets[@]} -gt 0 ] || targets=(state preset midimap midi tuning)
 
 jobs=$(nproc 2>/dev/null || echo 2)
 if command -v ccache >/dev/null 2>&1; then
@@ -43,9 +43,13 @@ for t in "${targets[@]}"; do
     log="build-asan/fuzz-run/$t.log"
     echo "fuzz: $t for ${seconds}s"
     # The XML readers get inputs up to a quarter megabyte (deep nesting needs room) and a
-    # dictionary of our element and attribute names; MIDI events stay short.
-    extra=()
-    [ "$t" = midi ] || extra=(-dict=fuzz/kestil-xml.dict -max_len=262144)
+    # dictionary of our element and attribute names; a scale a little over the 64 kB a scale file
+    # may have, with the words of Scala files; MIDI events stay short.
+    case "$t" in
+    midi) extra=() ;;
+    tuning) extra=(-dict=fuzz/kestil-scala.dict -max_len=70000) ;;
+    *) extra=(-dict=fuzz/kestil-xml.dict -max_len=262144) ;;
+    esac
     if build-asan/fuzz/kestil-fuzz-"$t" "$work" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
         "${extra[@]}" -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1; then
         execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
