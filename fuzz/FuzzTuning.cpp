@@ -32,6 +32,7 @@ void writeSeeds(const juce::File& dir)
         {"broken-count", "desc\n3\n9/8\n5/4\n"},
         {"broken-degree", "desc\n2\n9/8\n-2/1\n"},
         {"keyboard-map", "! a map\n0\n0\n127\n60\n69\n440.0\n0\n"},
+        {"keyboard-map-from-5", "! linear\n0\n5\n127\n60\n69\n440.0\n12\n"},
         {"map-entries", "12\n5\n120\n60\n69\n440.000000\n12\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n"},
         {"pair", std::string("pair\n1\n2/1\n", 11) + std::string(1, '\0') + "second\n2\n6/5\n3/2\n"},
         {"pair-refused", std::string("good\n1\n3/2\n", 11) + std::string(1, '\0') + "bad\n1\n1/0\n"},

@@ -100,6 +100,8 @@ TEST(ScalaReader, RefusesWithOneMessageNamingTheLine)
         {"desc\n1\n1/1\n", "line 3: \"1/1\" is not above 1/1"},
         {"desc\n1\n-5.0\n", "line 3: \"-5.0\" is not above 1/1"},
         {"desc\n1\n0.\n", "line 3: \"0.\" is not above 1/1"},
+        // Above zero cents, yet too close to 1/1 for a ratio to tell them apart.
+        {"desc\n1\n0.0000000000001\n", "line 3: \"0.0000000000001\" is not above 1/1"},
         {"desc\n1\n99999999999999999/2\n", "line 3: \"99999999999999999/2\" is too large"},
         {"desc\n2\n9/8\n\n2/1\n", "line 4: no degree on this line"},
         {"! a\n! b\ndesc\n2\n9/8\n! c\n2/0\n", "line 7: \"2/0\" is zero or divides by zero"},
@@ -119,6 +121,24 @@ TEST(ScalaReader, RefusesWithOneMessageNamingTheLine)
     for (int i = 0; i < 1024; ++i)
         most += "2/1\n";
     EXPECT_TRUE(read(most).scale.has_value());
+}
+
+TEST(ScalaReader, RefusesFilesThatHoldNoScale)
+{
+    // A linear keyboard map from note 5: its numbers would otherwise read as a scale of five degrees.
+    const std::string map = "0\n5\n127\n60\n69\n440.0\n12\n";
+    ASSERT_TRUE(read(map).scale.has_value());
+    const std::vector<std::pair<juce::File, const char*>> cases{
+        {writeScale("pair.kbm", map), "a keyboard map (.kbm), not a scale (.scl)"},
+        {writeScale("PAIR.KBM", map), "a keyboard map (.kbm), not a scale (.scl)"},
+        {orvo::getUserMusicFolder().getChildFile("missing.scl"), "no such file"},
+    };
+    for (const auto& [file, message] : cases)
+    {
+        const auto r = orvo::readScalaFile(file);
+        EXPECT_FALSE(r.scale.has_value()) << file.getFileName();
+        EXPECT_EQ(r.error, juce::String(message)) << file.getFileName();
+    }
 }
 
 TEST(ScaleSet, PlacesRepeatByThePeriodAndShowDegreesAsWritten)

@@ -55,6 +55,9 @@ juce::String readDegree(const juce::String& word, ScaleDegree& degree)
         const double ratio = std::exp2(cents / 1200.0);
         if (!std::isfinite(ratio) || cents > 1.0e6)
             return quoted + " is too large";
+        // A hair above zero cents is still 1/1 once it is a ratio: nothing could sound it apart.
+        if (!(ratio > 1.0))
+            return quoted + " is not above 1/1";
         degree = {ratio, 0, 0};
         return {};
     }
@@ -179,6 +182,10 @@ ScalaReading readScalaFile(const juce::File& file)
 {
     if (!file.existsAsFile())
         return refuse(0, "no such file");
+    // The other half of a Scala pair: its numbers may even read as a scale, a wrong one, and a
+    // refusal naming a line of it would not say what is wrong.
+    if (file.hasFileExtension(".kbm"))
+        return refuse(0, "a keyboard map (.kbm), not a scale (.scl)");
     if (file.getSize() > (juce::int64)maxScalaBytes)
         return refuse(0, "the file is over 64 kB");
     juce::MemoryBlock data;

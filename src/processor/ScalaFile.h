@@ -28,7 +28,8 @@ struct ScalaReading
     more than maxScalaBytes, text that is not UTF-8. A scale that does not ascend is read as written. */
 ScalaReading readScala(const void* data, size_t numBytes, const juce::String& fileName);
 
-/** The same for a file (which is not read at all when it is too large). */
+/** The same for a file (which is not read at all when it is too large, nor when it is named as a
+    keyboard map). */
 ScalaReading readScalaFile(const juce::File& file);
 
 } // namespace orvo
