@@ -150,6 +150,11 @@ TEST(TuningExport, EveryKeyOfEverySetSoundsAsInLatticeWithinAHundredthOfACent)
     fields.push_back(
         {ratioset::scale, scaleFrom("cents period\n2\n250.0\n1210.5\n", "wide.scl"), 220.0f, 0.0f});
     fields.push_back({ratioset::scale, scaleFrom("down\n3\n5/3\n5/4\n2/1\n", "down.scl"), 110.0f, 0.0f});
+    // A period a hair above 1/1 puts the keys trillions of its periods away: the octave lays them out.
+    fields.push_back(
+        {ratioset::scale,
+         scaleFrom("hair\n3\n1099511627776/1\n0.000001\n1099511627775/1099511627774\n", "hair.scl"), 110.0f,
+         0.0f});
 
     for (const auto& f : fields)
     {

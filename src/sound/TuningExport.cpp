@@ -21,6 +21,8 @@ struct Ratio
 };
 
 constexpr int64_t largest = int64_t(1) << 62;
+/** The most periods a key may lie from 1/1: its degree, a period's count times this, stays an int. */
+constexpr double farthestPeriods = 1 << 20;
 
 Ratio fraction(int64_t num, int64_t den, double value)
 {
@@ -137,7 +139,12 @@ std::optional<Layout> layOut(const std::array<Ratio, 128>& keys, const Ratio& pe
     const double logPeriod = std::log(period.value);
     for (size_t n = 0; n < keys.size(); ++n)
     {
-        int m = (int)std::floor(std::log(keys[n].value) / logPeriod + 1e-12);
+        const double away = std::floor(std::log(keys[n].value) / logPeriod + 1e-12);
+        // A period a hair above 1/1 puts the keys trillions of its periods away, past any degree
+        // a map can number and any power its fractions can take: such a period lays nothing out.
+        if (!(std::abs(away) <= farthestPeriods))
+            return std::nullopt;
+        int m = (int)away;
         Ratio r = divide(keys[n], power(period, m), keys[n].value / std::pow(period.value, (double)m));
         // Rounding may leave a ratio a hair outside [1, period): move it in by a period.
         if (r.exact() ? (__int128)r.num * period.den >= (__int128)r.den * period.num
