@@ -10,9 +10,6 @@ namespace
 using orvo::kestil::Scale;
 using orvo::kestil::ScaleDegree;
 
-// Whole numbers of a ratio stay exact in a double and their products in the texts fit in 64 bits.
-constexpr int64_t largestTerm = int64_t(1) << 40;
-
 ScalaReading refuse(int line, const juce::String& why)
 {
     ScalaReading r;
@@ -25,13 +22,13 @@ bool isDigits(const juce::String& t)
     return t.isNotEmpty() && t.containsOnly("0123456789");
 }
 
-/** Plain digits as a number, when not beyond largestTerm. */
+/** Plain digits as a number, when not beyond maxScalaTerm. */
 std::optional<int64_t> wholeNumber(const juce::String& t)
 {
     if (!isDigits(t) || t.length() > 13)
         return std::nullopt;
     const int64_t v = t.getLargeIntValue();
-    if (v > largestTerm)
+    if (v > maxScalaTerm)
         return std::nullopt;
     return v;
 }

@@ -13,6 +13,8 @@ namespace orvo
 constexpr size_t maxScalaBytes = 64 * 1024;
 /** The most degrees a scale may have. */
 constexpr int maxScalaDegrees = 1024;
+/** The largest whole number of a ratio: exact in a double, and products of two fit in 64 bits. */
+constexpr int64_t maxScalaTerm = int64_t(1) << 40;
 
 /** A scale file read: the scale, or one line saying why it was refused ("line 7: ..."). */
 struct ScalaReading

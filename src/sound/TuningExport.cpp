@@ -1,6 +1,7 @@
 #include "sound/TuningExport.h"
 
 #include "engine/Field.h"
+#include "processor/ScalaFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,9 +192,12 @@ std::optional<Layout> layOut(const std::array<Ratio, 128>& keys, const Ratio& pe
 
 juce::String degreeLine(const Ratio& r)
 {
-    if (r.exact())
+    // A fraction with terms larger than a scale file may hold would be refused when read back.
+    if (r.exact() && r.num <= orvo::maxScalaTerm && r.den <= orvo::maxScalaTerm)
         return juce::String(r.num) + "/" + juce::String(r.den);
-    return juce::String::formatted("%.6f", cents(r.value));
+    // A millionth of a cent is enough, except for a degree so close to 1/1 that it would read 0.
+    const double c = cents(r.value);
+    return juce::String::formatted(c < 0.001 ? "%.12f" : "%.6f", c);
 }
 
 juce::String setName(int set, const Scale& scale)
