@@ -39,6 +39,13 @@ void writeSeeds(const juce::File& dir)
     };
     for (const auto& [name, text] : seeds)
         dir.getChildFile(name).replaceWithData(text.data(), text.size());
+    // As many degrees as a scale may have, fractions and cents by turns, and one more than that.
+    std::string most = "most\n1024\n";
+    for (int i = 1; i <= 1024; ++i)
+        most += i % 2 == 0 ? std::to_string(1024 + i) + "/1024\n" : std::to_string(i) + ".5\n";
+    dir.getChildFile("most-degrees").replaceWithData(most.data(), most.size());
+    const auto over = "over\n1025\n" + most.substr(10) + "2/1\n";
+    dir.getChildFile("too-many-degrees").replaceWithData(over.data(), over.size());
 }
 
 OrvoKestilProcessor& processor()
