@@ -104,6 +104,14 @@ TEST(ScalaReader, RefusesWithOneMessageNamingTheLine)
         {"desc\n1\n0.0000000000001\n", "line 3: \"0.0000000000001\" is not above 1/1"},
         {"desc\n1\n99999999999999999/2\n", "line 3: \"99999999999999999/2\" is too large"},
         {"desc\n2\n9/8\n\n2/1\n", "line 4: no degree on this line"},
+        // A word is quoted short and printable, however long or strange the line.
+        {"desc\n1\n2/" + std::string(5000, 's') + "\n",
+         "line 3: \"2/ssssssssssssssssssssss...\" is neither a ratio nor cents"},
+        {"desc\n" + std::string(300, 'n') + "\n",
+         "line 2: \"nnnnnnnnnnnnnnnnnnnnnnnn...\" is not a number of notes"},
+        {"desc\n1\n3/\x07"
+         "2\n",
+         "line 3: \"3/?2\" is neither a ratio nor cents"},
         {"! a\n! b\ndesc\n2\n9/8\n! c\n2/0\n", "line 7: \"2/0\" is zero or divides by zero"},
         {tooMany, "line 2: more than 1024 degrees"},
         {tooLarge, "the file is over 64 kB"},

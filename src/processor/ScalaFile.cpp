@@ -33,10 +33,21 @@ std::optional<int64_t> wholeNumber(const juce::String& t)
     return v;
 }
 
+/** A word of the file as a refusal shows it: a status line has room for a short one, and a
+    control character would show as nothing or break the line. */
+juce::String quote(const juce::String& word)
+{
+    constexpr int longest = 24;
+    juce::String shown;
+    for (auto c : word.substring(0, longest))
+        shown += c < 0x20 || c == 0x7f ? (juce::juce_wchar)'?' : c;
+    return "\"" + shown + (word.length() > longest ? "...\"" : "\"");
+}
+
 /** One degree's first word; an error text when it is refused. */
 juce::String readDegree(const juce::String& word, ScaleDegree& degree)
 {
-    const auto quoted = "\"" + word + "\"";
+    const auto quoted = quote(word);
     if (word.containsChar('.'))
     {
         // Cents: an optional sign, digits with one period somewhere, nothing else.
@@ -142,7 +153,7 @@ ScalaReading readScala(const void* data, size_t numBytes, const juce::String& fi
             countLine = number;
             if (!isDigits(word))
                 return refuse(number, word.isEmpty() ? juce::String("the number of notes is missing")
-                                                     : "\"" + word + "\" is not a number of notes");
+                                                     : quote(word) + " is not a number of notes");
             if (word.length() > 5 || word.getIntValue() > maxScalaDegrees)
                 return refuse(number, "more than " + juce::String(maxScalaDegrees) + " degrees");
             count = word.getIntValue();
