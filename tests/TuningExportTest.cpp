@@ -156,6 +156,7 @@ TEST(TuningExport, EveryKeyOfEverySetSoundsAsInLatticeWithinAHundredthOfACent)
          scaleFrom("hair\n3\n1099511627776/1\n0.000001\n1099511627775/1099511627774\n", "hair.scl"), 110.0f,
          0.0f});
     fields.push_back({ratioset::scale, scaleFrom("narrow\n2\n0.0000002\n2/1\n", "narrow.scl"), 110.0f, 0.0f});
+    fields.push_back({ratioset::scale, scaleFrom("ulp\n1\n.0000000000002\n", "ulp.scl"), 110.0f, 0.0f});
     // Fractions past the terms a scale file may hold, and (above) a degree a ten-millionth of a
     // cent wide: both are written so that the reader takes them back.
     fields.push_back({ratioset::scale, scaleFrom("terms\n3\n1099511627776/1\n0.000001\n1099\n", "terms.scl"),

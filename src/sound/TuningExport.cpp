@@ -131,7 +131,9 @@ bool sameRatio(const Ratio& a, const Ratio& b)
 
 std::optional<Layout> layOut(const std::array<Ratio, 128>& keys, const Ratio& period)
 {
-    if (!(period.value > 1.0))
+    // A period narrower than a ten-millionth of a cent is 1/1 to the degrees below (sameRatio)
+    // and would be written as no interval at all.
+    if (!(period.value > 1.0) || cents(period.value) < 1e-7)
         return std::nullopt;
     Layout layout;
     layout.period = period;
