@@ -11,26 +11,29 @@ bool OrvoKestilProcessor::holdsValue(const juce::RangedAudioParameter& param, fl
     return inForce == stored || inForce == trip(stored) || inForce == trip(trip(stored));
 }
 
-bool OrvoKestilProcessor::undo()
+namespace
+{
+bool moveThroughHistory(OrvoKestilProcessor& processor, bool (juce::UndoManager::*move)())
 {
     jassert(juce::MessageManager::existsAndIsCurrentThread());
     // A knob let go a moment ago is still on its way into its step; it is what UNDO takes back.
-    flushParameterState();
-    if (!undoManager.undo())
+    processor.flushParameterState();
+    if (!(processor.undoManager.*move)())
         return false;
     // Settled now rather than on the next tick, so that no flush from anywhere finds them pending.
-    flushParameterState();
+    processor.flushParameterState();
     return true;
+}
+} // namespace
+
+bool OrvoKestilProcessor::undo()
+{
+    return moveThroughHistory(*this, &juce::UndoManager::undo);
 }
 
 bool OrvoKestilProcessor::redo()
 {
-    jassert(juce::MessageManager::existsAndIsCurrentThread());
-    flushParameterState();
-    if (!undoManager.redo())
-        return false;
-    flushParameterState();
-    return true;
+    return moveThroughHistory(*this, &juce::UndoManager::redo);
 }
 
 void OrvoKestilProcessor::flushParameterState()

@@ -22,13 +22,7 @@ namespace
 class BrowserTest : public EditorTest
 {
 protected:
-    bool key(const juce::KeyPress& press)
-    {
-        juce::ModifierKeys::currentModifiers = press.getModifiers();
-        const bool used = editor->getPeer()->handleKeyPress(press);
-        juce::ModifierKeys::currentModifiers = {};
-        return used;
-    }
+    using EditorTest::key;
     bool key(int code) { return key(juce::KeyPress(code)); }
     void type(const juce::String& text)
     {

@@ -117,6 +117,15 @@ protected:
         click(target, target.getLocalBounds().toFloat().getCentre());
     }
 
+    /** A key pressed on the window as the system delivers it, its modifiers held meanwhile. */
+    bool key(const juce::KeyPress& press)
+    {
+        juce::ModifierKeys::currentModifiers = press.getModifiers();
+        const bool used = editor->getPeer()->handleKeyPress(press);
+        juce::ModifierKeys::currentModifiers = {};
+        return used;
+    }
+
     /** The number of undo steps recorded so far. */
     int undoSteps() const
     {

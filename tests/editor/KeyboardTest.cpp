@@ -64,10 +64,7 @@ class KeyboardTest : public EditorTest
 protected:
     bool key(int keyCode, juce::ModifierKeys mods = {})
     {
-        juce::ModifierKeys::currentModifiers = mods;
-        const bool used = editor->getPeer()->handleKeyPress(juce::KeyPress(keyCode, mods, 0));
-        juce::ModifierKeys::currentModifiers = {};
-        return used;
+        return EditorTest::key(juce::KeyPress(keyCode, mods, 0));
     }
 
     juce::Component* focused() const { return juce::Component::getCurrentlyFocusedComponent(); }

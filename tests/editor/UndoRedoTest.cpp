@@ -25,14 +25,6 @@ juce::String labels(const juce::StringArray& names)
 class UndoRedoTest : public EditorTest
 {
 protected:
-    bool key(const juce::KeyPress& press)
-    {
-        juce::ModifierKeys::currentModifiers = press.getModifiers();
-        const bool used = editor->getPeer()->handleKeyPress(press);
-        juce::ModifierKeys::currentModifiers = {};
-        return used;
-    }
-
     /** A key of the window's top row, found by its tooltip as a player finds it by its picture. */
     juce::Button& topKey(const juce::String& tip)
     {
